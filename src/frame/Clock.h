@@ -1,0 +1,15 @@
+#pragma once
+#include <QDate>
+#include <QDateTime>
+
+// The one source of "today" and "now". Tests pin it; nothing else reads the
+// system clock, so date rules can be checked on any day.
+class Clock {
+public:
+    static QDateTime now();
+    static QDate today();
+    static QString todayText();   // "YYYY-MM-DD"
+    static void pin(const QDateTime& at);
+    static void unpin();
+    static bool pinned();
+};

@@ -1,0 +1,54 @@
+#include "frame/CodePage.h"
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace codepage {
+
+QByteArray toCp949(const QString& text, bool* ok)
+{
+    QStringEncoder enc("windows-949", QStringEncoder::Flag::Stateless);
+    QByteArray out = enc.encode(text);
+    if (ok)
+        *ok = enc.isValid() && !enc.hasError();
+    return out;
+}
+
+QString fromCp949(const QByteArray& bytes)
+{
+    QStringDecoder dec("windows-949", QStringDecoder::Flag::Stateless);
+    return dec.decode(bytes);
+}
+
+int cp949Length(const QString& text)
+{
+    // Plain ASCII is one byte a character; skip the converter for it.
+    bool ascii = true;
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return int(text.size());
+    bool ok = false;
+    const QByteArray b = toCp949(text, &ok);
+    return ok ? int(b.size()) : -1;
+}
+
+QString firstUnencodable(const QString& text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        int len = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size())
+            len = 2;
+        const QString ch = text.mid(i, len);
+        bool ok = false;
+        toCp949(ch, &ok);
+        if (!ok)
+            return ch;
+        i += len - 1;
+    }
+    return QString();
+}
+
+} // namespace codepage

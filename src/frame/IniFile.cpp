@@ -1,0 +1,181 @@
+#include "frame/IniFile.h"
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+IniFile::IniFile(const QString& path) : m_path(path)
+{
+    QFile f(path);
+    if (!f.exists()) {
+        m_status = LoadStatus::Missing;
+        return;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_status = LoadStatus::Unreadable;
+        m_error = f.errorString();
+        return;
+    }
+    m_status = LoadStatus::Ok;
+    parse(decode(f.readAll()));
+}
+
+QString IniFile::decode(const QByteArray& raw)
+{
+    QByteArray bytes = raw;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder legacy("windows-949");
+    if (legacy.isValid())
+        return legacy.decode(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+void IniFile::parse(const QString& text)
+{
+    Section* current = nullptr;
+    const auto lines = text.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            const QString name = line.mid(1, line.size() - 2).trimmed();
+            current = find(name);
+            if (!current) {
+                m_sections.append(Section{name, {}});
+                current = &m_sections.last();
+            }
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0 || !current)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        bool replaced = false;
+        for (auto& e : current->entries) {
+            if (e.first.compare(key, Qt::CaseInsensitive) == 0) {
+                e.second = value;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            current->entries.append({key, value});
+    }
+}
+
+IniFile::Section* IniFile::find(const QString& section)
+{
+    for (auto& s : m_sections)
+        if (s.name.compare(section.trimmed(), Qt::CaseInsensitive) == 0)
+            return &s;
+    return nullptr;
+}
+
+const IniFile::Section* IniFile::find(const QString& section) const
+{
+    return const_cast<IniFile*>(this)->find(section);
+}
+
+QString IniFile::readString(const QString& section, const QString& key, const QString& def) const
+{
+    if (const Section* s = find(section))
+        for (const auto& e : s->entries)
+            if (e.first.compare(key.trimmed(), Qt::CaseInsensitive) == 0)
+                return e.second;
+    return def;
+}
+
+int IniFile::readInteger(const QString& section, const QString& key, int def) const
+{
+    bool ok = false;
+    const int v = readString(section, key).trimmed().toInt(&ok);
+    return ok ? v : def;
+}
+
+bool IniFile::hasKey(const QString& section, const QString& key) const
+{
+    if (const Section* s = find(section))
+        for (const auto& e : s->entries)
+            if (e.first.compare(key.trimmed(), Qt::CaseInsensitive) == 0)
+                return true;
+    return false;
+}
+
+bool IniFile::hasSection(const QString& section) const { return find(section) != nullptr; }
+
+QStringList IniFile::sections() const
+{
+    QStringList out;
+    for (const auto& s : m_sections)
+        out << s.name;
+    return out;
+}
+
+QStringList IniFile::keys(const QString& section) const
+{
+    QStringList out;
+    if (const Section* s = find(section))
+        for (const auto& e : s->entries)
+            out << e.first;
+    return out;
+}
+
+void IniFile::writeString(const QString& section, const QString& key, const QString& value)
+{
+    // Stored trimmed, as parse() reads them, so a name written with blanks is
+    // the same entry before and after a save.
+    const QString name = key.trimmed();
+    Section* s = find(section);
+    if (!s) {
+        m_sections.append(Section{section.trimmed(), {}});
+        s = &m_sections.last();
+    }
+    // A value is one line; a line break would split it into a bogus key.
+    QString clean = value;
+    clean.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    for (auto& e : s->entries) {
+        if (e.first.compare(name, Qt::CaseInsensitive) == 0) {
+            e.second = clean;
+            return;
+        }
+    }
+    s->entries.append({name, clean});
+}
+
+void IniFile::writeInteger(const QString& section, const QString& key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::eraseSection(const QString& section)
+{
+    for (int i = 0; i < m_sections.size(); ++i)
+        if (m_sections[i].name.compare(section.trimmed(), Qt::CaseInsensitive) == 0) {
+            m_sections.removeAt(i);
+            return;
+        }
+}
+
+bool IniFile::save()
+{
+    QString text;
+    for (const auto& s : m_sections) {
+        text += QLatin1Char('[') + s.name + QStringLiteral("]\n");
+        for (const auto& e : s.entries)
+            text += e.first + QLatin1Char('=') + e.second + QLatin1Char('\n');
+        text += QLatin1Char('\n');
+    }
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit()) {
+        m_error = f.errorString();
+        return false;
+    }
+    m_status = LoadStatus::Ok;
+    return true;
+}

@@ -1,0 +1,47 @@
+#pragma once
+#include <QString>
+
+// Finding the data directory through the alias, creating or repairing every
+// table, and bringing older layouts up to the current one. Runs once at
+// start-up before anything opens a table.
+namespace store {
+
+class Database;
+
+class CreateDB {
+public:
+    static const QString kAlias;            // "AnimoraII"
+    static const QString kAliasFile;        // under the program directory
+    static const QString kIniFile;          // "Vetly.ini"
+    static const QString kDatabaseFile;     // "Vetly.sqlite"
+    static constexpr int kCurrentVersion = 43;
+
+    struct Result {
+        bool ok = false;
+        QString message;     // what to show when !ok; the program then ends
+        QString dataDir;
+        bool gomastCreated = false;
+        bool setupCreated = false;
+    };
+
+    // Both steps, in order. On failure nothing more is done.
+    static Result run();
+    static Result createOrRepair();
+    static Result upgrade(const Result& created);
+
+    // The alias: present (name compared trimmed, ignoring case) or added
+    // with PATH = <program directory>/Data. False with a reason on failure.
+    static bool ensureAlias(const QString& name, QString* why = nullptr);
+    // The alias's PATH; <program directory>/Data when it cannot be read.
+    static QString aliasPath(const QString& name);
+    static QString databasePath(const QString& dataDir);
+
+    // Creates one table with its indexes (used by start-up and by screens
+    // that rebuild work tables).
+    static void createTable(Database& db, const QString& table);
+    // True when the table exists but its primary key is not in place.
+    static bool primaryMissing(Database& db, const QString& table);
+    static void repairTable(Database& db, const QString& table);
+};
+
+} // namespace store

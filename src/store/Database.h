@@ -1,0 +1,75 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+
+namespace store {
+
+class DataSet;
+
+// One connection to the shop's database file. Posts and deletes commit at
+// once unless a Transaction is open.
+class Database : public QObject {
+    Q_OBJECT
+public:
+    // Opens (creating when missing) the file. Throws Error when the file
+    // cannot be opened or is not a database; such a file is left untouched.
+    explicit Database(const QString& file, QObject* parent = nullptr);
+    ~Database() override;
+
+    const QString& file() const { return m_file; }
+    QSqlDatabase& sql() { return m_db; }
+    sqlite3* handle() const;
+
+    // Runs one statement with positional values. Throws Error on failure.
+    void exec(const QString& sqlText, const QVariantList& values = {});
+    QSqlQuery prepare(const QString& sqlText);
+    // Throws Error with context when the query failed.
+    static void check(const QSqlQuery& q, const QString& context);
+
+    bool tableExists(const QString& name);
+    QStringList columns(const QString& table);
+    QStringList indexes(const QString& table);
+
+    // Nested transactions as savepoints; the outermost commits.
+    void begin();
+    void commit();
+    void rollback();
+    int transactionDepth() const { return m_depth; }
+
+    void attach(DataSet* ds);
+    void detach(DataSet* ds);
+
+Q_SIGNALS:
+    void rolledBack();
+
+private:
+    QString m_file;
+    QString m_conn;
+    QSqlDatabase m_db;
+    int m_depth = 0;
+    QList<DataSet*> m_sets;
+};
+
+// RAII: commits only when commit() is called; rolls back otherwise, and
+// every open table then shows what is on disk again.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    void commit();
+    void rollback();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Database& m_db;
+    bool m_done = false;
+};
+
+} // namespace store

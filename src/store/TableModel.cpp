@@ -1,0 +1,72 @@
+#include "store/TableModel.h"
+#include "store/DataSet.h"
+
+namespace store {
+
+TableModel::TableModel(DataSet* ds, QObject* parent) : QAbstractTableModel(parent), m_ds(ds)
+{
+    connect(ds, &DataSet::rowsReset, this, &TableModel::reset);
+    connect(ds, &DataSet::opened, this, &TableModel::reset);
+    connect(ds, &DataSet::closed, this, &TableModel::reset);
+    connect(ds, &DataSet::rowChanged, this, [this](int row) {
+        if (row >= 0 && row < rowCount())
+            Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
+    refreshColumns();
+}
+
+void TableModel::refreshColumns()
+{
+    beginResetModel();
+    m_columns.clear();
+    if (m_ds)
+        for (int i = 0; i < m_ds->fieldCount(); ++i)
+            if (m_ds->fieldInfo(i).visible)
+                m_columns << i;
+    endResetModel();
+}
+
+void TableModel::reset() { refreshColumns(); }
+
+int TableModel::fieldAt(int column) const { return column >= 0 && column < m_columns.size() ? m_columns[column] : -1; }
+
+int TableModel::columnOf(int field) const { return int(m_columns.indexOf(field)); }
+
+int TableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !m_ds || !m_ds->active() ? 0 : m_ds->recordCount();
+}
+
+int TableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
+
+QVariant TableModel::data(const QModelIndex& index, int role) const
+{
+    if (!m_ds || !index.isValid())
+        return QVariant();
+    const int f = fieldAt(index.column());
+    if (f < 0)
+        return QVariant();
+    const FieldInfo& info = m_ds->fieldInfo(f);
+    if (role == Qt::DisplayRole) {
+        return formatForDisplay(m_ds->valueAt(index.row(), f), info);
+    }
+    if (role == Qt::TextAlignmentRole) {
+        const bool number = info.type == FieldType::Integer || info.type == FieldType::Float || info.type == FieldType::Auto;
+        return QVariant::fromValue(Qt::Alignment((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+    }
+    if (role == Qt::EditRole)
+        return m_ds->valueAt(index.row(), f);
+    return QVariant();
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (role != Qt::DisplayRole || !m_ds)
+        return QVariant();
+    if (o == Qt::Vertical)
+        return section + 1;
+    const int f = fieldAt(section);
+    return f < 0 ? QVariant() : QVariant(m_ds->fieldInfo(f).caption);
+}
+
+} // namespace store

@@ -1,0 +1,18 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+
+// A temporary program directory with the clock pinned, for one test case
+// (or one test class). Removed with everything in it when destroyed.
+class TestHome {
+public:
+    explicit TestHome(const QDateTime& now = QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
+    ~TestHome();
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& name) const;
+    QString dataDir() const { return file(QStringLiteral("Data")); }
+
+private:
+    QTemporaryDir m_dir;
+};
