@@ -1,0 +1,286 @@
+// Start-up's create-or-repair and upgrade of the data directory.
+#include "DiskReader.h"
+#include "TestHome.h"
+#include "frame/IniFile.h"
+#include "store/CreateDB.h"
+#include "store/Database.h"
+#include "store/Table.h"
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <memory>
+
+using namespace store;
+
+namespace {
+
+struct Expected {
+    const char* table;
+    int fields;
+    const char* primary;   // "" for none
+    const char* indexes;   // secondary index names, ';'-separated
+};
+
+// The data model as the shop's data directory must hold it, typed out on its own.
+const Expected kTables[] = {
+    {"Account", 9, "No", "iGDate;iNo2;iGaejungcode"},
+    {"Barcode", 5, "No", ""},
+    {"CarePay", 4, "No", "ICareName;ICode"},
+    {"Clinic", 17, "No", "IGONO_GDATE"},
+    {"ClinicStyle", 4, "No", "IClinicName;ICode"},
+    {"Clinictmp", 5, "No", ""},
+    {"Company", 13, "No", "ICode;ISangho"},
+    {"Contract", 5, "No", ""},
+    {"Cross", 19, "No", "IGONO_GDATE"},
+    {"Damdang", 11, "No", "ICode"},
+    {"GAEJUNG", 4, "No", "iGaejungCode"},
+    {"Gomast", 44, "No", "IGONO;INAME;ITEL13"},
+    {"Hotel", 10, "No", ""},
+    {"Inout", 17, "No", "IGONO_GDATE"},
+    {"InoutChk", 14, "No", "IGono"},
+    {"Label", 6, "No", ""},
+    {"Pet", 18, "No", "IGONO"},
+    {"Sangpum", 8, "SangpumCode", "ISANGPUMNAME;IBarcode"},
+    {"SangpumIn", 13, "No", "ICOMPANYCODE_GDATE"},
+    {"SangpumInTmp", 10, "No", "ISANGPUMCODE"},
+    {"SangpumOut", 18, "No", "IGono_GDate"},
+    {"UserList", 4, "Num", ""},
+    {"Yeyak", 11, "Num", ""},
+    {"Setup", 27, "No", ""},
+    {"Style", 4, "No", "IStyleName;ICode"},
+    {"Temp1", 12, "Gdate", ""},
+    {"Emoticon", 3, "Num", ""},
+    {"User", 12, "No", ""},
+    {"Zipcode", 9, "Num", "Idong"},
+};
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TstCreateDb : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestHome> home;
+    QString dbFile() const { return home->file("Data/Vetly.sqlite"); }
+    QStringList columnsOf(const QString& table)
+    {
+        QStringList out;
+        for (const QVariant& v : diskRows(dbFile(), QString("SELECT name FROM pragma_table_info('%1')").arg(table)))
+            out << v.toString();
+        return out;
+    }
+    void setVersion(int v)
+    {
+        IniFile ini(home->file("Vetly.ini"));
+        ini.writeInteger("VerInfo", "Ver", v);
+        QVERIFY(ini.save());
+    }
+    int version() { return IniFile(home->file("Vetly.ini")).readInteger("VerInfo", "Ver", -1); }
+    // Turns a current directory into an older one with raw SQL.
+    void sql(const QString& text)
+    {
+        Database db(dbFile());
+        db.exec(text);
+    }
+    void fillZipcode()
+    {
+        sql("INSERT INTO Zipcode (Zipcode, Sido, Dong) VALUES ('135080', '서울', '역삼동')");
+    }
+    QString schemaDump() { return diskRows(dbFile(), "SELECT group_concat(sql, ';') FROM (SELECT sql FROM sqlite_master ORDER BY name)").value(0).toString(); }
+
+private Q_SLOTS:
+    void init() { home = std::make_unique<TestHome>(); }
+    void cleanup() { home.reset(); }
+
+    void freshStartCreatesEverything()
+    {
+        const auto r = CreateDB::run();
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.dataDir, home->dataDir());
+        QVERIFY(r.gomastCreated && r.setupCreated);
+        QVERIFY(QFile::exists(dbFile()));
+        QCOMPARE(version(), 43);
+        IniFile alias(home->file("Alias.ini"));
+        QCOMPARE(alias.readString("AnimoraII", "PATH"), home->dataDir());
+
+        QCOMPARE(diskValue(dbFile(), "SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%'"),
+                 QString("29"));
+        for (const Expected& e : kTables) {
+            const QString t = QString::fromLatin1(e.table);
+            QCOMPARE(columnsOf(t).size(), e.fields);
+            const QString pk = diskRows(dbFile(), QString("SELECT name FROM pragma_table_info('%1') WHERE pk > 0").arg(t))
+                                   .value(0).toString();
+            QCOMPARE(pk, QString::fromLatin1(e.primary));
+            QStringList idx;
+            for (const QVariant& v : diskRows(dbFile(), QString("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='%1' AND sql IS NOT NULL ORDER BY rowid").arg(t)))
+                idx << v.toString().mid(t.size() + 1);
+            QCOMPARE(idx.join(';'), QString::fromLatin1(e.indexes));
+        }
+        QCOMPARE(columnsOf("Setup"),
+                 QStringList({"No", "Reader", "Port", "ReadStart", "ReadEnd", "CashSale", "CreditSale", "CashSisul",
+                              "CreditSisul", "CashClinic", "CreditClinic", "CashHotel", "CreditHotel", "CashCross",
+                              "CreditCross", "BirthChk", "MarryChk", "BackupDate", "BackupChk", "BackupPath", "Printer",
+                              "Port2", "PrinterUse", "TitleStr", "EndStr", "Title", "Alim"}));
+        QCOMPARE(diskRows(dbFile(), "SELECT * FROM Setup"),
+                 QVariantList({QString("1|KBTYPE|NONE|1.0|5.0|10.0|10.0|10.0|10.0|10.0|10.0|10.0|10.0|10.0|10.0|1.0|1.0|"
+                                       "2026-12-15|0.0|%1|NONE|NONE|0|<null>|<null>|<null>|30")
+                                   .arg(home->file("Backup"))}));
+        QCOMPARE(diskValue(dbFile(), "SELECT count(*) FROM User"), QString("0"));
+    }
+
+    void upToDateDirectoryIsLeftAlone()
+    {
+        QVERIFY(CreateDB::run().ok);
+        sql("INSERT INTO Zipcode (Zipcode, Dong) VALUES ('123456', '동')");
+        const QString before = schemaDump();
+        const QVariantList setup = diskRows(dbFile(), "SELECT * FROM Setup");
+        const auto r = CreateDB::run();
+        QVERIFY(r.ok);
+        QVERIFY(!r.gomastCreated && !r.setupCreated);
+        QCOMPARE(schemaDump(), before);
+        QCOMPARE(diskRows(dbFile(), "SELECT * FROM Setup"), setup);
+        QCOMPARE(diskValue(dbFile(), "SELECT count(*) FROM Zipcode"), QString("1"));
+    }
+
+    void aliasIsKeptWhateverItsPathOrCase()
+    {
+        const QString elsewhere = home->file("Shop2");
+        writeFile(home->file("Alias.ini"), QString("[ animoraii ]\nPATH=%1\n").arg(elsewhere).toUtf8());
+        const auto r = CreateDB::run();
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.dataDir, elsewhere);
+        QVERIFY(QFile::exists(elsewhere + "/Vetly.sqlite"));
+        QVERIFY(!QFile::exists(dbFile()));
+        QCOMPARE(IniFile(home->file("Alias.ini")).sections(), QStringList({"animoraii"}));
+    }
+
+    void version3GainsColumnsAndFreshPostalTable()
+    {
+        QVERIFY(CreateDB::run().ok);
+        sql("ALTER TABLE Gomast DROP COLUMN IssueCnt");
+        for (const char* c : {"Title", "BackupPath", "Alim"})
+            sql(QString("ALTER TABLE Setup DROP COLUMN %1").arg(c));
+        fillZipcode();
+        setVersion(3);
+        const auto r = CreateDB::run();
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(columnsOf("Gomast").last(), QString("IssueCnt"));
+        QCOMPARE(columnsOf("Setup").mid(24), QStringList({"Title", "BackupPath", "alim"}));
+        QCOMPARE(diskValue(dbFile(), "SELECT count(*) FROM Zipcode"), QString("0"));
+        QCOMPARE(diskValue(dbFile(), "SELECT count(*) FROM sqlite_master WHERE name='Zipcode_Idong'"), QString("1"));
+        QCOMPARE(version(), 43);
+        // Fields are reached by name whatever their place.
+        Database db(dbFile());
+        Table setup(&db, "Setup");
+        setup.open();
+        setup.edit();
+        setup.fieldByName("Alim").setAsInteger(15);
+        setup.post();
+        QCOMPARE(diskValue(dbFile(), "SELECT alim FROM Setup"), QString("15"));
+    }
+
+    void version4GainsOnlySetupColumns()
+    {
+        QVERIFY(CreateDB::run().ok);
+        for (const char* c : {"BackupPath", "Alim"})
+            sql(QString("ALTER TABLE Setup DROP COLUMN %1").arg(c));
+        fillZipcode();
+        setVersion(4);
+        QVERIFY(CreateDB::run().ok);
+        QCOMPARE(columnsOf("Gomast").size(), 44);
+        QCOMPARE(columnsOf("Setup").mid(25), QStringList({"BackupPath", "alim"}));
+        QCOMPARE(diskValue(dbFile(), "SELECT count(*) FROM Zipcode"), QString("0"));
+        QCOMPARE(version(), 43);
+    }
+
+    void missingIniKeepsPostalTable()
+    {
+        QVERIFY(CreateDB::run().ok);
+        fillZipcode();
+        QVERIFY(QFile::remove(home->file("Vetly.ini")));
+        const auto r = CreateDB::run(); // the upgrade's ALTERs find the columns there and are ignored
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(diskValue(dbFile(), "SELECT count(*) FROM Zipcode"), QString("1"));
+        QCOMPARE(columnsOf("Setup").size(), 27);
+        QCOMPARE(version(), 43);
+    }
+
+    void tableWithoutPrimaryKeyIsRepaired()
+    {
+        QVERIFY(CreateDB::run().ok);
+        {
+            Database db(dbFile());
+            db.exec("CREATE TABLE Old AS SELECT * FROM Gomast");
+            db.exec("DROP TABLE Gomast");
+            db.exec("ALTER TABLE Old RENAME TO Gomast");
+            db.exec("INSERT INTO Gomast (No, Gono, Name, Memo) VALUES (5, '00005', '오래된', '메모'), (9, '00009', '손님', NULL)");
+        }
+        QCOMPARE(diskValue(dbFile(), "SELECT count(*) FROM pragma_table_info('Gomast') WHERE pk > 0"), QString("0"));
+        const auto r = CreateDB::run();
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(diskValue(dbFile(), "SELECT name FROM pragma_table_info('Gomast') WHERE pk > 0"), QString("No"));
+        QCOMPARE(diskRows(dbFile(), "SELECT No, Gono, Name, Memo FROM Gomast ORDER BY No"),
+                 QVariantList({"5|00005|오래된|메모", "9|00009|손님|<null>"}));
+        QCOMPARE(diskValue(dbFile(), "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='Gomast' ORDER BY name)"),
+                 QString("Gomast_IGONO,Gomast_INAME,Gomast_ITEL13"));
+        Database db(dbFile());
+        Table t(&db, "Gomast");
+        t.open();
+        t.append();
+        t.fieldByName("Gono").setAsString("00010");
+        t.post();
+        QCOMPARE(t.fieldByName("No").asInteger(), 10); // numbering goes on after the kept rows
+    }
+
+    void startFailures_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("alias file unreadable") << "aliasdir" << "데이터 경로를 설정할 수 없습니다.";
+        QTest::newRow("Data cannot be made") << "datafile" << "데이터 경로를 설정할 수 없습니다.";
+        QTest::newRow("alias path two levels down") << "deep" << "데이터 경로를 만들 수 없습니다.";
+        QTest::newRow("not a database") << "garbage" << "데이터 파일을 열 수 없습니다.";
+        QTest::newRow("Vetly.ini unreadable") << "inidir" << "설정 파일을 읽을 수 없습니다.";
+    }
+    void startFailures()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, message);
+        QByteArray garbage(4096, 'x');
+        if (setup == "aliasdir") {
+            QVERIFY(QDir().mkdir(home->file("Alias.ini")));
+        } else if (setup == "datafile") {
+            writeFile(home->file("Data"), "not a folder");
+        } else if (setup == "deep") {
+            writeFile(home->file("Alias.ini"), QString("[AnimoraII]\nPATH=%1\n").arg(home->file("a/b")).toUtf8());
+        } else if (setup == "garbage") {
+            QVERIFY(QDir().mkdir(home->dataDir()));
+            writeFile(dbFile(), garbage);
+        } else if (setup == "inidir") {
+            QVERIFY(CreateDB::run().ok);
+            fillZipcode();
+            QVERIFY(QFile::remove(home->file("Vetly.ini")));
+            QVERIFY(QDir().mkdir(home->file("Vetly.ini")));
+        }
+        const auto r = CreateDB::run();
+        QVERIFY(!r.ok);
+        QVERIFY2(r.message.startsWith(message), qPrintable(r.message));
+        if (setup == "garbage") {
+            QFile f(dbFile());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), garbage); // never overwritten
+            QCOMPARE(QDir(home->dataDir()).entryList(QDir::Files), QStringList({"Vetly.sqlite"}));
+        }
+        if (setup == "inidir")
+            QCOMPARE(diskValue(dbFile(), "SELECT count(*) FROM Zipcode"), QString("1"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCreateDb)
+#include "tst_createdb.moc"

@@ -1,0 +1,152 @@
+// The data module: shared tables, the customer's histories following the
+// customer, durability of every post and delete, grid metadata.
+#include "DiskReader.h"
+#include "TestHome.h"
+#include "store/CreateDB.h"
+#include "store/uDm.h"
+#include <QTest>
+#include <memory>
+
+using namespace store;
+
+class TstDm : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestHome> home;
+    std::unique_ptr<TDm> dm;
+    QString file;
+
+    QList<Table*> histories() const
+    {
+        return {dm->DbPet, dm->DbInout, dm->DbSangpumOut, dm->DbInoutChk, dm->DbClinic, dm->DbCross};
+    }
+    void addCustomer(const QString& gono)
+    {
+        dm->DbGomast->append();
+        dm->DbGomast->fieldByName("Gono").setAsString(gono);
+        dm->DbGomast->fieldByName("Name").setAsString("손님" + gono);
+        dm->DbGomast->post();
+    }
+    QList<int> counts() const
+    {
+        QList<int> out;
+        for (Table* t : histories())
+            out << t->recordCount();
+        return out;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        home = std::make_unique<TestHome>();
+        const auto r = CreateDB::run();
+        QVERIFY2(r.ok, qPrintable(r.message));
+        dm = std::make_unique<TDm>(r.dataDir);
+        file = CreateDB::databasePath(r.dataDir);
+    }
+    void cleanup()
+    {
+        dm.reset();
+        home.reset();
+    }
+
+    void opensEveryTable()
+    {
+        QCOMPARE(dm->tables().size(), 26);
+        for (Table* t : dm->tables())
+            QVERIFY2(t->active(), qPrintable(t->name()));
+        QCOMPARE(dm->DbSetup->recordCount(), 1);
+        QCOMPARE(dm->DbSetup->fieldByName("Reader").asString(), QString("KBTYPE"));
+        QVERIFY(!dm->QrAnalyze->active());
+    }
+
+    void historiesFollowTheCustomer()
+    {
+        addCustomer("00001");
+        // One row for this customer in each of the six histories, two in Inout.
+        for (Table* t : histories()) {
+            t->append();
+            QCOMPARE(t->fieldByName("Gono").asString(), QString("00001"));
+            t->post();
+        }
+        dm->DbInout->append();
+        dm->DbInout->post();
+        QCOMPARE(counts(), QList<int>({1, 2, 1, 1, 1, 1}));
+
+        addCustomer("00002");
+        QCOMPARE(counts(), QList<int>({0, 0, 0, 0, 0, 0})); // an empty customer shows six empty lists
+        dm->DbGomast->first();
+        QCOMPARE(counts(), QList<int>({1, 2, 1, 1, 1, 1}));
+
+        // Vendors and their stock-in rows follow the same way.
+        dm->DbCompany->append();
+        dm->DbCompany->fieldByName("Code").setAsInteger(7);
+        dm->DbCompany->post();
+        dm->DbSangpumIn->append();
+        QCOMPARE(dm->DbSangpumIn->fieldByName("Companycode").asInteger(), 7);
+        dm->DbSangpumIn->post();
+        QCOMPARE(dm->DbSangpumIn->recordCount(), 1);
+    }
+
+    void postsAndDeletesAreOnDiskAtOnce()
+    {
+        addCustomer("00001");
+        dm->DbInout->append();
+        dm->DbInout->fieldByName("SiSulName").setAsString("전체미용");
+        dm->DbInout->fieldByName("OutPay").setAsFloat(30000);
+        dm->DbInout->post();
+        QCOMPARE(diskRows(file, "SELECT Gono, SiSulName, OutPay FROM Inout"), QVariantList({"00001|전체미용|30000.0"}));
+        dm->DbInout->deleteRecord();
+        QCOMPARE(diskValue(file, "SELECT count(*) FROM Inout"), QString("0"));
+    }
+
+    void gridMetadata()
+    {
+        auto info = [](Table* t, const char* f) { return t->fieldInfo(t->fieldIndex(f)); };
+        QVERIFY(!info(dm->DbInout, "Gono").visible);
+        QVERIFY(!info(dm->DbInout, "Code").visible);
+        QVERIFY(!info(dm->DbInout, "GMonth").visible);
+        QVERIFY(!info(dm->DbGomast, "Tel12").visible);
+        QVERIFY(!info(dm->DbGomast, "Memo").visible);
+        QVERIFY(!info(dm->DbGomast, "No").visible);
+        QVERIFY(info(dm->DbAccount, "No").visible);
+        QVERIFY(info(dm->DbGomast, "Gono").visible);
+        QCOMPARE(info(dm->DbInout, "OutPay").caption, QString("시술금액"));
+        QCOMPARE(info(dm->DbClinic, "OutPay").caption, QString("진료금액"));
+        QCOMPARE(info(dm->DbInout, "OutPay").displayFormat, QString(",0;-,0"));
+        QCOMPARE(info(dm->DbStyle, "OutPay").displayFormat, QString(",0"));
+        QCOMPARE(info(dm->DbAccount, "Inpay").caption, QString("Inpay"));
+        QCOMPARE(info(dm->DbSetup, "CashSale").displayFormat, QString());
+        QVERIFY(info(dm->DbGomast, "No").readOnly);
+    }
+
+    void analyzeSumsShowSeparators()
+    {
+        addCustomer("00001");
+        for (int pay : {1000000, 234567}) {
+            dm->DbSangpumOut->append();
+            dm->DbSangpumOut->fieldByName("Su").setAsInteger(pay);
+            dm->DbSangpumOut->post();
+        }
+        dm->QrAnalyze->setSql("SELECT Gono, SUM(Su) AS Total FROM SangpumOut GROUP BY Gono");
+        dm->QrAnalyze->open();
+        QCOMPARE(dm->QrAnalyze->fieldByName("Total").displayText(), QString("1,234,567"));
+        const QModelIndex cell = dm->DsAnalyze->index(0, 1);
+        QCOMPARE(dm->DsAnalyze->data(cell).toString(), QString("1,234,567"));
+        QCOMPARE(dm->QrAnalyze->fieldByName("Gono").displayText(), QString("00001"));
+    }
+
+    void closeAndReopen()
+    {
+        addCustomer("00001");
+        dm->closeAll();
+        for (Table* t : dm->tables())
+            QVERIFY(!t->active());
+        dm->openAll();
+        QCOMPARE(dm->DbGomast->recordCount(), 1);
+        QCOMPARE(dm->DbGomast->fieldByName("Gono").asString(), QString("00001"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDm)
+#include "tst_dm.moc"
