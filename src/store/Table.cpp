@@ -686,11 +686,13 @@ void Table::refresh()
 
 void Table::emptyTable()
 {
-    requireActive();
+    if (!m_db)
+        throw Error(QStringLiteral("'%1' 테이블의 데이터베이스가 닫혔습니다.").arg(m_name));
     if (editing())
         cancel();
     m_db->exec(QStringLiteral("DELETE FROM %1").arg(quoteId(m_name)));
-    loadIds(0, 0);
+    if (active())
+        loadIds(0, 0);
 }
 
 void Table::afterRollback()

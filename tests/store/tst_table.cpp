@@ -407,6 +407,11 @@ private Q_SLOTS:
         t.emptyTable();
         QCOMPARE(t.recordCount(), 0);
         QCOMPARE(diskValue(file, "SELECT count(*) FROM Clinictmp"), QString("0"));
+        t.append();
+        t.post();
+        t.close(); // work tables are emptied closed, too
+        t.emptyTable();
+        QCOMPARE(diskValue(file, "SELECT count(*) FROM Clinictmp"), QString("0"));
     }
 
     void queryBindsValuesAndTypesSums()
@@ -428,6 +433,14 @@ private Q_SLOTS:
         QCOMPARE(q.fieldByName("Total").asFloat(), 1234567.0);
         QCOMPARE(q.fieldByName("Cnt").type(), FieldType::Integer);
         QVERIFY_THROWS_EXCEPTION(Error, q.fieldByName("Total").setAsFloat(1)); // results are read-only
+
+        // Positional-looking names, as older report queries write them.
+        Query numbered(db.get());
+        numbered.setSql("SELECT COUNT(*) AS Cnt FROM Inout WHERE Gono = :0 AND GDate >= :P0");
+        numbered.setParam("0", "00001");
+        numbered.setParam(":P0", "2026-02-01");
+        numbered.open();
+        QCOMPARE(numbered.fieldByName("Cnt").asInteger(), 1);
 
         Query missing(db.get());
         missing.setSql("SELECT * FROM Inout WHERE Gono = :gono");
