@@ -155,7 +155,7 @@ QList<TableDef> build()
                 F("MiPay", "미수금액"), F("BonusPoint", "적립금액"), T("Damdang", 10, "담당자"), T("Bigo", 30, "비고")},
                kNo, {X("IGono_GDate", "Gono;GDate")});
     s << table("UserList", "UserList.DB",
-               {A("Num"), T("dName", 20, "사용자"), T("Passwd", 20), T("Level", 10, "사용권한")}, kNum);
+               {A("Num"), T("dName", 20, "사용자"), T("Passwd", 128), T("Level", 10, "사용권한")}, kNum);
     s << table("Yeyak", "Yeyak.DB",
                {A("Num"), T("gono", 16, "고객번호"), T("gName", 20, "예약자 성명"), T("Tel", 15, "전화번호"),
                 T("HandPhone", 15, "이동전화"), T("GDate", 10, "접수일"), T("YDate", 10, "예약일"),

@@ -1,0 +1,195 @@
+#include "platform/DbControls.h"
+#include "platform/Guard.h"
+#include "platform/Inputs.h"
+#include "platform/Prompter.h"
+#include "store/Error.h"
+#include "store/Table.h"
+#include "store/TableModel.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+using namespace store;
+
+DbBinder::DbBinder(Table* table, QWidget* owner) : QObject(owner), m_table(table), m_owner(owner)
+{
+    connect(table, &DataSet::currentChanged, this, &DbBinder::load);
+    connect(table, &DataSet::stateChanged, this, &DbBinder::load);
+}
+
+int DbBinder::fieldOf(const QString& name)
+{
+    const int i = m_table->fieldIndex(name);
+    if (i < 0)
+        throw Error(QStringLiteral("'%1' 필드를 찾을 수 없습니다. (%2)").arg(name, m_table->name()));
+    return i;
+}
+
+void DbBinder::bind(QLineEdit* w, const QString& field)
+{
+    const Link l{w, fieldOf(field)};
+    const FieldInfo& f = m_table->fieldInfo(l.field);
+    if (f.type == FieldType::Text && f.size > 0 && !qobject_cast<DateEdit*>(w))
+        w->setValidator(new ByteLimitValidator(f.size, w));
+    if (f.readOnly)
+        w->setReadOnly(true);
+    m_links << l;
+    connect(w, &QLineEdit::editingFinished, this, [this, l] {
+        if (!m_loading && m_table->editing())
+            write(l);
+    });
+    loadOne(l);
+}
+
+void DbBinder::bind(QComboBox* w, const QString& field)
+{
+    const Link l{w, fieldOf(field)};
+    m_links << l;
+    connect(w, &QComboBox::currentTextChanged, this, [this, l] {
+        if (!m_loading && m_table->editing())
+            write(l);
+    });
+    loadOne(l);
+}
+
+void DbBinder::bind(QPlainTextEdit* w, const QString& field)
+{
+    const Link l{w, fieldOf(field)};
+    m_links << l;
+    loadOne(l);
+}
+
+void DbBinder::bind(QCheckBox* w, const QString& field)
+{
+    const Link l{w, fieldOf(field)};
+    m_links << l;
+    connect(w, &QCheckBox::toggled, this, [this, l] {
+        if (!m_loading && m_table->editing())
+            write(l);
+    });
+    loadOne(l);
+}
+
+void DbBinder::loadOne(const Link& l)
+{
+    if (!l.w || !m_table->active())
+        return;
+    m_loading = true;
+    Field f = m_table->field(l.field);
+    const QString text = m_table->editing() || m_table->recordCount() > 0 ? f.asString() : QString();
+    if (auto* money = qobject_cast<MoneyEdit*>(l.w)) {
+        if (text.isEmpty())
+            money->clear();
+        else
+            money->setValue(f.asFloat());
+    } else if (auto* date = qobject_cast<DateEdit*>(l.w)) {
+        date->setDateText(text);
+    } else if (auto* e = qobject_cast<QLineEdit*>(l.w)) {
+        e->setText(text);
+    } else if (auto* c = qobject_cast<QComboBox*>(l.w)) {
+        const int i = c->findText(text);
+        if (i >= 0)
+            c->setCurrentIndex(i);
+        else if (c->isEditable())
+            c->setEditText(text);
+        else
+            c->setCurrentIndex(-1);
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(l.w)) {
+        p->setPlainText(text);
+    } else if (auto* b = qobject_cast<QCheckBox*>(l.w)) {
+        b->setChecked(f.asBoolean());
+    }
+    m_loading = false;
+}
+
+void DbBinder::load()
+{
+    for (const Link& l : m_links)
+        loadOne(l);
+}
+
+bool DbBinder::write(const Link& l)
+{
+    if (!l.w || !m_table->editing())
+        return true;
+    const bool ok = guarded(m_owner, [&] {
+        Field f = m_table->field(l.field);
+        if (auto* money = qobject_cast<MoneyEdit*>(l.w)) {
+            f.setAsString(money->plainText());
+        } else if (auto* date = qobject_cast<DateEdit*>(l.w)) {
+            f.setAsString(date->dateText());
+        } else if (auto* e = qobject_cast<QLineEdit*>(l.w)) {
+            f.setAsString(e->text());
+        } else if (auto* c = qobject_cast<QComboBox*>(l.w)) {
+            f.setAsString(c->currentText());
+        } else if (auto* p = qobject_cast<QPlainTextEdit*>(l.w)) {
+            f.setAsString(p->toPlainText());
+        } else if (auto* b = qobject_cast<QCheckBox*>(l.w)) {
+            f.setAsBoolean(b->isChecked());
+        }
+    });
+    if (!ok) {
+        loadOne(l); // the refused value is not taken
+        l.w->setFocus();
+    }
+    return ok;
+}
+
+bool DbBinder::flush()
+{
+    for (const Link& l : m_links)
+        if (!write(l))
+            return false;
+    return true;
+}
+
+// ---- DbGrid ------------------------------------------------------------------
+
+DbGrid::DbGrid(QWidget* parent) : QTableView(parent)
+{
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(true);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    verticalHeader()->hide();
+    horizontalHeader()->setHighlightSections(false);
+    setTabKeyNavigation(false);
+}
+
+void DbGrid::setDataSet(DataSet* ds, TableModel* model)
+{
+    if (m_ds)
+        disconnect(m_ds, nullptr, this, nullptr);
+    m_ds = ds;
+    setModel(model);
+    connect(ds, &DataSet::currentChanged, this, &DbGrid::followDataSet);
+    connect(model, &QAbstractItemModel::modelReset, this, &DbGrid::followDataSet);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DbGrid::followUser);
+    followDataSet();
+}
+
+void DbGrid::followDataSet()
+{
+    if (!m_ds || m_syncing || !model())
+        return;
+    m_syncing = true;
+    const int row = m_ds->recNo() - 1;
+    if (row >= 0 && row < model()->rowCount()) {
+        const int col = currentIndex().isValid() ? currentIndex().column() : 0;
+        setCurrentIndex(model()->index(row, col));
+        scrollTo(currentIndex());
+    }
+    m_syncing = false;
+}
+
+void DbGrid::followUser(const QModelIndex& current)
+{
+    if (!m_ds || m_syncing || !current.isValid())
+        return;
+    m_syncing = true;
+    guarded(this, [&] { m_ds->setRecNo(current.row() + 1); });
+    m_syncing = false;
+}

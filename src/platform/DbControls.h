@@ -1,0 +1,72 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTableView>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+class DateEdit;
+class MoneyEdit;
+
+#include "store/DataSet.h"
+
+namespace store {
+class Table;
+class TableModel;
+}
+
+// Ties edit boxes to fields of a table's current row: they show the row when
+// it moves or changes state, and write into the edit buffer when left (and
+// on flush(), which a dialog calls before posting). A value the field refuses
+// (a letter in a number) shows the store's message, is not taken, and the box
+// goes back to the field's value.
+class DbBinder : public QObject {
+    Q_OBJECT
+public:
+    DbBinder(store::Table* table, QWidget* owner);
+
+    void bind(QLineEdit* w, const QString& field);   // also MoneyEdit, DateEdit
+    void bind(QComboBox* w, const QString& field);   // the text of the choice
+    void bind(QPlainTextEdit* w, const QString& field);
+    void bind(QCheckBox* w, const QString& field);
+
+    // Table to boxes.
+    void load();
+    // Boxes to table; false (message shown) when a value was refused.
+    bool flush();
+
+private:
+    struct Link {
+        QPointer<QWidget> w;
+        int field;
+    };
+    bool write(const Link& l);
+    void loadOne(const Link& l);
+    int fieldOf(const QString& name);
+
+    store::Table* m_table;
+    QWidget* m_owner;
+    QList<Link> m_links;
+    bool m_loading = false;
+};
+
+// A read-only grid over a table or query that keeps the selection on the
+// data set's current row, and moves the data set when the user picks a row.
+class DbGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DbGrid(QWidget* parent = nullptr);
+    void setDataSet(store::DataSet* ds, store::TableModel* model);
+    store::DataSet* dataSet() const { return m_ds; }
+
+private:
+    void followDataSet();
+    void followUser(const QModelIndex& current);
+
+    QPointer<store::DataSet> m_ds;
+    bool m_syncing = false;
+};

@@ -1,0 +1,213 @@
+#include "platform/Inputs.h"
+#include "frame/CodePage.h"
+#include "frame/uCommon.h"
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+QValidator::State ByteLimitValidator::validate(QString& input, int&) const
+{
+    const int bytes = codepage::cp949Length(input);
+    if (bytes < 0 || bytes > m_bytes)
+        return Invalid;
+    return Acceptable;
+}
+
+// ---- MoneyEdit -------------------------------------------------------------
+
+MoneyEdit::MoneyEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+}
+
+QString MoneyEdit::plainText() const { return common::RemoveAll(text(), QStringLiteral(",")).trimmed(); }
+
+double MoneyEdit::value(bool* ok) const
+{
+    const QString t = plainText();
+    if (t.isEmpty()) {
+        if (ok)
+            *ok = true;
+        return 0.0;
+    }
+    return t.toDouble(ok);
+}
+
+void MoneyEdit::setValue(double v)
+{
+    setText(hasFocus() ? QString::number(v, 'g', 15) : common::FormatFloat(QStringLiteral(",0.##;-,0.##"), v));
+}
+
+void MoneyEdit::reformat()
+{
+    bool ok = false;
+    const double v = value(&ok);
+    if (ok && !plainText().isEmpty())
+        setText(common::FormatFloat(QStringLiteral(",0.##;-,0.##"), v));
+}
+
+void MoneyEdit::focusInEvent(QFocusEvent* e)
+{
+    setText(plainText());
+    QLineEdit::focusInEvent(e);
+    selectAll();
+}
+
+void MoneyEdit::focusOutEvent(QFocusEvent* e)
+{
+    QLineEdit::focusOutEvent(e);
+    reformat();
+}
+
+// ---- DateEdit ----------------------------------------------------------------
+
+const QString DateEdit::kBlank = QStringLiteral("    -  -");
+
+DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setInputMask(QStringLiteral("9999-99-99; "));
+    setInputMethodHints(Qt::ImhDigitsOnly);
+}
+
+QString DateEdit::dateText() const
+{
+    // The box shows ten places; an empty one is kept as the eight-character blank mask.
+    QString t = displayText();
+    while (t.endsWith(QLatin1Char(' ')))
+        t.chop(1);
+    return t;
+}
+
+bool DateEdit::isBlank() const { return dateText() == kBlank; }
+
+void DateEdit::setDateText(const QString& text)
+{
+    setText(text.trimmed().isEmpty() ? QString() : text);
+}
+
+// ---- EnterNavigator ------------------------------------------------------------
+
+EnterNavigator::EnterNavigator(QWidget* root, bool arrows) : QObject(root), m_root(root), m_arrows(arrows) {}
+
+EnterNavigator* EnterNavigator::install(QWidget* root, bool arrows)
+{
+    auto* nav = new EnterNavigator(root, arrows);
+    const auto children = root->findChildren<QWidget*>();
+    for (QWidget* w : children)
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w))
+            w->installEventFilter(nav);
+    return nav;
+}
+
+namespace {
+// The same move as Tab / Shift+Tab, so the dialog's tab order decides.
+void moveFocus(QWidget* from, bool forward)
+{
+    QKeyEvent tab(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                  forward ? Qt::NoModifier : Qt::ShiftModifier);
+    QCoreApplication::sendEvent(from, &tab);
+}
+} // namespace
+
+bool EnterNavigator::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress || !m_root)
+        return false;
+    auto* w = qobject_cast<QWidget*>(o);
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    auto* combo = qobject_cast<QComboBox*>(w);
+    if (combo && combo->view() && combo->view()->isVisible())
+        return false;
+    switch (k->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Some boxes act on Enter (a login box logs in); they say so.
+        if (w && w->property("enterActs").toBool())
+            return false;
+        moveFocus(w, true);
+        return true;
+    case Qt::Key_Down:
+        if (!m_arrows || combo)
+            return false;
+        moveFocus(w, true);
+        return true;
+    case Qt::Key_Up:
+        if (!m_arrows || combo)
+            return false;
+        moveFocus(w, false);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- ListKeys --------------------------------------------------------------------
+
+ListKeys* ListKeys::install(QWidget* target, const Map& map)
+{
+    auto* keys = new ListKeys(target, map);
+    target->installEventFilter(keys);
+    return keys;
+}
+
+bool ListKeys::eventFilter(QObject*, QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    QAbstractButton* b = nullptr;
+    switch (k->key()) {
+    case Qt::Key_Insert:
+        b = m_map.insert;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        b = m_map.enter;
+        break;
+    case Qt::Key_Delete:
+        b = m_map.del;
+        break;
+    case Qt::Key_Escape:
+        b = m_map.esc;
+        break;
+    case Qt::Key_Space:
+        b = m_map.space;
+        break;
+    default:
+        return false;
+    }
+    if (!b || !b->isEnabled())
+        return false;
+    b->click();
+    return true;
+}
+
+// ---- input hints -------------------------------------------------------------------
+
+namespace inputhint {
+
+void hangul(QWidget* w)
+{
+    w->setProperty("hangulInput", true);
+    w->setInputMethodHints(w->inputMethodHints() & ~(Qt::ImhPreferLatin | Qt::ImhLatinOnly));
+}
+
+void latin(QWidget* w) { w->setInputMethodHints(w->inputMethodHints() | Qt::ImhPreferLatin); }
+
+void applyDefaults(QWidget* root)
+{
+    const auto edits = root->findChildren<QLineEdit*>();
+    for (QLineEdit* e : edits)
+        if (!e->property("hangulInput").toBool())
+            latin(e);
+}
+
+} // namespace inputhint

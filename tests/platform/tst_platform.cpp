@@ -1,0 +1,173 @@
+// The UI foundations every screen is built from.
+#include "TestHome.h"
+#include "platform/DbControls.h"
+#include "platform/Guard.h"
+#include "platform/Inputs.h"
+#include "platform/Prompter.h"
+#include "store/CreateDB.h"
+#include "store/Error.h"
+#include "store/uDm.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <memory>
+
+using namespace store;
+
+class TstPlatform : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestHome> home;
+    std::unique_ptr<TDm> dm;
+
+private Q_SLOTS:
+    void init()
+    {
+        home = std::make_unique<TestHome>();
+        const auto r = CreateDB::run();
+        QVERIFY(r.ok);
+        dm = std::make_unique<TDm>(r.dataDir);
+    }
+    void cleanup()
+    {
+        dm.reset();
+        home.reset();
+    }
+
+    void guardShowsTheStoreTextAndGoesOn()
+    {
+        ScriptedPrompter prompts;
+        QVERIFY(!guarded(nullptr, [] { throw Error("저장하지 못했습니다."); }));
+        QCOMPARE(prompts.texts("error"), QStringList({"저장하지 못했습니다."}));
+        QVERIFY(guarded(nullptr, [] {}));
+        QCOMPARE(Prompter::displayText("가\r\r나"), QString("가\n\n나"));
+    }
+
+    void binderLoadsWritesAndRefusesBadNumbers()
+    {
+        ScriptedPrompter prompts;
+        QWidget w;
+        auto* name = new QLineEdit(&w);
+        auto* pay = new MoneyEdit(&w);
+        auto* check = new QCheckBox(&w);
+        DbBinder b(dm->DbGomast, &w);
+        b.bind(name, "Name");
+        b.bind(pay, "MiPay");
+        Table* s = dm->DbSangpum;
+        DbBinder sb(s, &w);
+        sb.bind(check, "prnstatus");
+
+        dm->DbGomast->append();
+        name->setText("홍길동");
+        pay->setText("12,500");
+        QVERIFY(b.flush());
+        dm->DbGomast->post();
+        QCOMPARE(dm->DbGomast->fieldByName("MiPay").asFloat(), 12500.0);
+
+        dm->DbGomast->edit();
+        pay->setText("12a");
+        QVERIFY(!b.flush());
+        QCOMPARE(prompts.entries.size(), 1);
+        QVERIFY(prompts.last().contains("숫자가 아닙니다"));
+        QCOMPARE(pay->plainText(), QString("12500")); // the box goes back to the field
+        dm->DbGomast->cancel();
+
+        // Moving to another row shows it.
+        dm->DbGomast->append();
+        dm->DbGomast->fieldByName("Name").setAsString("김영희");
+        dm->DbGomast->post();
+        QCOMPARE(name->text(), QString("김영희"));
+        dm->DbGomast->first();
+        QCOMPARE(name->text(), QString("홍길동"));
+
+        // A bound box stops typing at the field's byte size.
+        QVERIFY(name->validator());
+        QString tooLong = "가나다라마바사아자차카";
+        int pos = 0;
+        QCOMPARE(name->validator()->validate(tooLong, pos), QValidator::Invalid);
+        QString fits = "가나다라마바사아자차";
+        QCOMPARE(name->validator()->validate(fits, pos), QValidator::Acceptable);
+    }
+
+    void moneyAndDateBoxes()
+    {
+        MoneyEdit m;
+        m.setValue(1234567);
+        QCOMPARE(m.text(), QString("1,234,567"));
+        QCOMPARE(m.value(), 1234567.0);
+        m.setText("");
+        QCOMPARE(m.value(), 0.0);
+
+        DateEdit d;
+        QCOMPARE(d.dateText(), DateEdit::kBlank);
+        QVERIFY(d.isBlank());
+        d.setDateText("2026-12-15");
+        QCOMPARE(d.dateText(), QString("2026-12-15"));
+        d.setDateText("");
+        QCOMPARE(d.dateText(), QString("    -  -"));
+    }
+
+    void enterAndArrowsMoveBetweenFields()
+    {
+        QDialog dlg;
+        auto* lay = new QVBoxLayout(&dlg);
+        auto* a = new QLineEdit(&dlg);
+        auto* b = new QLineEdit(&dlg);
+        auto* c = new QLineEdit(&dlg);
+        lay->addWidget(a);
+        lay->addWidget(b);
+        lay->addWidget(c);
+        EnterNavigator::install(&dlg);
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        a->setFocus();
+        QTest::keyClick(a, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), b);
+        QVERIFY(dlg.isVisible()); // Enter was swallowed, not the dialog's default
+        QTest::keyClick(b, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), c);
+        QTest::keyClick(c, Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), b);
+    }
+
+    void listKeysPressButtons()
+    {
+        QWidget w;
+        QPushButton add, edit, del, close;
+        int pressed[4] = {0, 0, 0, 0};
+        connect(&add, &QPushButton::clicked, [&] { ++pressed[0]; });
+        connect(&edit, &QPushButton::clicked, [&] { ++pressed[1]; });
+        connect(&del, &QPushButton::clicked, [&] { ++pressed[2]; });
+        connect(&close, &QPushButton::clicked, [&] { ++pressed[3]; });
+        ListKeys::install(&w, {&add, &edit, &del, &close, nullptr});
+        QTest::keyClick(&w, Qt::Key_Insert);
+        QTest::keyClick(&w, Qt::Key_Return);
+        QTest::keyClick(&w, Qt::Key_Delete);
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QTest::keyClick(&w, Qt::Key_Space); // unmapped: nothing
+        QCOMPARE(QList<int>(pressed, pressed + 4), QList<int>({1, 1, 1, 1}));
+    }
+
+    void gridFollowsTheTableBothWays()
+    {
+        for (const char* n : {"가", "나", "다"}) {
+            dm->DbStyle->append();
+            dm->DbStyle->fieldByName("StyleName").setAsString(n);
+            dm->DbStyle->post();
+        }
+        DbGrid grid;
+        grid.setDataSet(dm->DbStyle, dm->DsStyle);
+        QCOMPARE(grid.currentIndex().row(), 2);
+        dm->DbStyle->first();
+        QCOMPARE(grid.currentIndex().row(), 0);
+        grid.setCurrentIndex(dm->DsStyle->index(1, 0));
+        QCOMPARE(dm->DbStyle->fieldByName("StyleName").asString(), QString("나"));
+        QCOMPARE(dm->DsStyle->headerData(0, Qt::Horizontal).toString(), QString("코드"));
+    }
+};
+
+QTEST_MAIN(TstPlatform)
+#include "tst_platform.moc"
