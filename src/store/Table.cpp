@@ -247,11 +247,11 @@ QString Table::orderClause() const
     return QStringLiteral(" ORDER BY ") + parts.join(QLatin1String(", "));
 }
 
-QString Table::comparisonCollate(int col) const
+QString Table::comparisonCollate(int) const
 {
-    const FieldType t = m_fields[col].type;
-    return (m_orderNoCase && (t == FieldType::Text || t == FieldType::Memo)) ? QStringLiteral(" COLLATE NOCASE")
-                                                                             : QString();
+    // Secondary indexes are built NOCASE on every column, numbers included; a
+    // comparison must name the same collation or SQLite cannot search the index.
+    return m_orderNoCase ? QStringLiteral(" COLLATE NOCASE") : QString();
 }
 
 // ---- master-detail -------------------------------------------------------
@@ -310,12 +310,10 @@ QString Table::filterClause() const
 {
     if (!m_master)
         return QString();
+    // NOCASE matches the detail's index (numbers compare the same either way).
     QStringList parts;
-    for (int i = 0; i < m_detailFields.size(); ++i) {
-        const int col = fieldIndex(m_detailFields[i]);
-        const bool text = col >= 0 && (m_fields[col].type == FieldType::Text);
-        parts << quoteId(m_detailFields[i]) + (text ? QLatin1String(" = ? COLLATE NOCASE") : QLatin1String(" = ?"));
-    }
+    for (const QString& f : m_detailFields)
+        parts << quoteId(f) + QLatin1String(" = ? COLLATE NOCASE");
     return parts.join(QLatin1String(" AND "));
 }
 
