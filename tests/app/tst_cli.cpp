@@ -30,7 +30,7 @@ private Q_SLOTS:
     void emptyFolderBecomesAShop()
     {
         QTemporaryDir dir;
-        const Run r = run({"--home", dir.path()});
+        const Run r = run({"--prepare", "--home", dir.path()});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QDir(dir.path()).filePath("Data"));
         QVERIFY(QFile::exists(dir.filePath("Data/Vetly.sqlite")));
@@ -42,7 +42,7 @@ private Q_SLOTS:
     void homeFromEnvironment()
     {
         QTemporaryDir dir;
-        const Run r = run({}, dir.path());
+        const Run r = run({"--prepare"}, dir.path());
         QCOMPARE(r.code, 0);
         QVERIFY(QFile::exists(dir.filePath("Data/Vetly.sqlite")));
     }
@@ -55,10 +55,38 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(2048, 'z'));
         f.close();
-        const Run r = run({"--home", dir.path()});
+        const Run r = run({"--prepare", "--home", dir.path()});
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains("데이터 파일을 열 수 없습니다."), qPrintable(r.err));
         QCOMPARE(QFileInfo(f).size(), 2048);
+    }
+
+    void secondCopyEndsAtOnce()
+    {
+        QTemporaryDir dir, runtime;
+        QProcess first;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.remove("VETLY_HOME");
+        first.setProcessEnvironment(env);
+        first.start(QStringLiteral(VETLY_BIN), {"--home", dir.path()});
+        QVERIFY(first.waitForStarted());
+        // The first copy holds the lock once its main window exists; it then waits at the login.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("Data/Vetly.sqlite")), 20000);
+        QTest::qWait(1500);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(VETLY_BIN), {"--home", dir.path()});
+        QVERIFY(second.waitForFinished(15000));
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(second.readAllStandardError().trimmed(), QByteArray());
+        QCOMPARE(first.state(), QProcess::Running);
+
+        first.kill();
+        first.waitForFinished(5000);
     }
 
     void helpSaysWhatItTakes()

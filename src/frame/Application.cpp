@@ -1,0 +1,171 @@
+#include "frame/Application.h"
+#include "frame/Login.h"
+#include "frame/ProgramDir.h"
+#include "frame/uLogin.h"
+#include "frame/uMain.h"
+#include "frame/uSplash.h"
+#include "platform/Prompter.h"
+#include "platform/uSkin.h"
+#include "store/CreateDB.h"
+#include "store/Error.h"
+#include "store/uDm.h"
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+struct Options {
+    QString home;
+    bool prepareOnly = false;
+    bool help = false;
+    bool version = false;
+    QString error;
+    QString helpText;
+};
+
+Options parse(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Vetly: 애완동물 가게 고객·판매 관리 프로그램.\n"
+        "Starts the program. Before the window opens it prepares the shop's data directory\n"
+        "(creating or repairing every table and bringing older layouts up to date)."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    QCommandLineOption home(QStringLiteral("home"),
+                            QStringLiteral("Program directory (ini files, pic/, Data/, Backup/). "
+                                           "Default: $VETLY_HOME, else the executable's folder."),
+                            QStringLiteral("DIR"));
+    QCommandLineOption prepare(QStringLiteral("prepare"),
+                               QStringLiteral("Only prepare the data directory, print its path and exit (no window)."));
+    parser.addOption(home);
+    parser.addOption(prepare);
+    Options o;
+    if (!parser.parse(args)) {
+        o.error = parser.errorText();
+        return o;
+    }
+    o.home = parser.value(home);
+    o.prepareOnly = parser.isSet(prepare);
+    o.help = parser.isSet(help);
+    o.version = parser.isSet(version);
+    o.helpText = parser.helpText();
+    return o;
+}
+
+QString executableDir(const char* argv0)
+{
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    if (self.exists())
+        return QFileInfo(self.canonicalFilePath()).absolutePath();
+    return QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath();
+}
+
+QString plain(const QString& message) { return Prompter::displayText(message); }
+
+// Without a window: prepare the data directory, open it, print where it is.
+int prepareOnly()
+{
+    QTextStream err(stderr);
+    const auto result = store::CreateDB::run();
+    if (!result.ok) {
+        err << plain(result.message) << Qt::endl;
+        return 1;
+    }
+    try {
+        TDm dm(result.dataDir);
+        QTextStream(stdout) << result.dataDir << Qt::endl;
+    } catch (const store::Error& e) {
+        err << plain(e.text()) << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int runVetly(int argc, char* argv[])
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    // Options are read before any window system is touched, so --help and
+    // --prepare work on a machine without a display.
+    const Options o = parse(args);
+    if (!o.error.isEmpty()) {
+        QTextStream(stderr) << o.error << Qt::endl;
+        return 2;
+    }
+    if (o.help) {
+        QTextStream(stdout) << o.helpText;
+        return 0;
+    }
+    if (o.version) {
+        QTextStream(stdout) << "vetly " << VETLY_VERSION_TEXT << Qt::endl;
+        return 0;
+    }
+    ProgramDir::set(ProgramDir::resolve(o.home, executableDir(argv[0])));
+    // A new shop folder named on the command line is made, so "--home ~/shop" just works.
+    if (!o.home.isEmpty())
+        QDir().mkpath(ProgramDir::path());
+    if (o.prepareOnly) {
+        QCoreApplication app(argc, argv);
+        return prepareOnly();
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(VETLY_VERSION_TEXT));
+    skin::apply(app);
+
+    auto splash = std::make_unique<TFrmSplash>();
+    splash->show();
+    splash->repaint();
+    QApplication::processEvents();
+
+    const auto result = store::CreateDB::run();
+    if (!result.ok) {
+        splash->hide();
+        Prompter::get().error(result.message);
+        return 1;
+    }
+    QApplication::setApplicationName(QStringLiteral("애완동물"));
+    QApplication::setApplicationDisplayName(QStringLiteral("애완동물"));
+
+    std::unique_ptr<TDm> dm;
+    try {
+        dm = std::make_unique<TDm>(result.dataDir);
+    } catch (const store::Error& e) {
+        splash->hide();
+        Prompter::get().error(e.text());
+        return 1;
+    }
+    Dm = dm.get();
+
+    int code = 0;
+    {
+        TFrmMain main;
+        if (!main.instanceGuardOk()) {
+            Dm = nullptr;
+            return 0; // another copy is running: end without a word
+        }
+        splash.reset();
+        {
+            TFrmLogIn loginDialog;
+            loginDialog.exec();
+        }
+        main.show();
+        // Without a window manager no activation arrives; run its steps once here.
+        QTimer::singleShot(0, &main, &TFrmMain::formActivate);
+        if (login::current().loggedIn)
+            code = app.exec();
+        else
+            main.close(); // a cancelled first login ends the program, with no reminder
+    }
+    Dm = nullptr;
+    return code;
+}

@@ -1,0 +1,282 @@
+#include "frame/uMain.h"
+#include "frame/BackupReminder.h"
+#include "frame/Clock.h"
+#include "frame/Login.h"
+#include "frame/Pictures.h"
+#include "frame/SellerInfo.h"
+#include "frame/uAbout.h"
+#include "frame/uLogin.h"
+#include "platform/Guard.h"
+#include "platform/Prompter.h"
+#include "settings/uSetup.h"
+#include "settings/uUser.h"
+#include "settings/uUserList.h"
+#include "store/uDm.h"
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QStatusBar>
+#include <QUrl>
+
+namespace {
+const QString kPartnerHost = QStringLiteral("http://www.quorvel.co.kr");
+} // namespace
+
+QString instanceLockPath()
+{
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("{FBA04851-FFA5-4499-9AC8-DA2978CAD4D1}.lock"));
+}
+
+std::function<bool(QWidget*)> TMyMenu::runLogin = [](QWidget* parent) {
+    TFrmLogIn dlg(parent);
+    dlg.exec();
+    return login::current().loggedIn;
+};
+
+TFrmMain::TFrmMain(bool singleInstance, QWidget* parent) : QMainWindow(parent), m_menu(new TMyMenu(this))
+{
+    setObjectName(QStringLiteral("FrmMain"));
+    setWindowTitle(QStringLiteral("애완동물"));
+    if (singleInstance) {
+        m_lock = std::make_unique<QLockFile>(instanceLockPath());
+        m_lock->setStaleLockTime(0);
+        m_guardOk = m_lock->tryLock(250);
+        if (!m_guardOk)
+            m_lock.reset();
+    }
+    buildMenu();
+
+    const QStringList fixed{QStringLiteral("로그인"), QString(), QStringLiteral("사용권한"), QString(), QString(),
+                            QString(), QString()};
+    for (int i = 0; i < 7; ++i) {
+        auto* l = new QLabel(fixed[i], this);
+        l->setObjectName(QStringLiteral("Panel%1").arg(i));
+        l->setContentsMargins(6, 0, 6, 0);
+        l->setFrameShape(QFrame::StyledPanel);
+        statusBar()->addWidget(l, i == 6 ? 1 : 0);
+        m_panels << l;
+    }
+    // Partner banners stay hidden unless the seller is the partner.
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new QLabel(this);
+        b->setPixmap(pictures::builtIn(QSize(120, 40), QStringLiteral("공지 %1").arg(i + 1)));
+        b->setCursor(Qt::PointingHandCursor);
+        b->hide();
+        b->setEnabled(false);
+        b->installEventFilter(this);
+        m_banners << b;
+    }
+    resize(1024, 720);
+}
+
+TFrmMain::~TFrmMain() = default;
+
+QLabel* TFrmMain::panel(int i) const { return m_panels.value(i); }
+
+QAction* TFrmMain::item(QMenu* menu, const QString& caption, void (TMyMenu::*fn)(), bool available)
+{
+    QAction* a = menu->addAction(caption);
+    a->setEnabled(available);
+    m_available.insert(caption, available);
+    // The window becomes active again when the item's dialog closes; not
+    // every desktop reports that, so the activation steps run here as well.
+    if (fn)
+        connect(a, &QAction::triggered, this, [this, fn] {
+            guarded(this, [this, fn] { (m_menu->*fn)(); });
+            if (!m_closing && isVisible())
+                formActivate();
+        });
+    m_actions.insert(caption, a);
+    return a;
+}
+
+void TFrmMain::buildMenu()
+{
+    QMenuBar* bar = menuBar();
+    QAction* blank = bar->addAction(QStringLiteral(" "));
+    blank->setEnabled(false);
+
+    // Items whose screens are not built yet stay disabled.
+    QMenu* m = bar->addMenu(QStringLiteral("관  리"));
+    item(m, QStringLiteral("고객 관리"), &TMyMenu::customer, false);
+    item(m, QStringLiteral("상품 관리"), nullptr, false);
+    item(m, QStringLiteral("금전 출납부"), nullptr, false);
+    item(m, QStringLiteral("분     석"), nullptr, false);
+    m->addSeparator();
+    item(m, QStringLiteral("로그오프"), &TMyMenu::logOff, true);
+    item(m, QStringLiteral("종     료"), &TMyMenu::close, true);
+
+    m = bar->addMenu(QStringLiteral("기초 등록"));
+    for (const char* c : {"상품 등록", "미용 품목 등록", "진료 품목 등록", "관리비 등록", "담당자 등록", "우편번호 등록"})
+        item(m, QString::fromUtf8(c), nullptr, false);
+
+    m = bar->addMenu(QStringLiteral("기초 설정"));
+    item(m, QStringLiteral("사용자 정보"), &TMyMenu::userInfo, true);
+    item(m, QStringLiteral("기초 설정"), &TMyMenu::setup, true);
+    item(m, QStringLiteral("관리자 등록"), &TMyMenu::userList, true);
+
+    m = bar->addMenu(QStringLiteral("자료 관리"));
+    for (const char* c : {"자료 백업", "자료 정리", "금년생일/기념 정리", "자료 복구"})
+        item(m, QString::fromUtf8(c), nullptr, false);
+
+    m = bar->addMenu(QStringLiteral("도움말"));
+    item(m, QStringLiteral("About"), &TMyMenu::about, true);
+    for (const char* c : {"도움말", "프로그램 업데이트", "유틸리티 다운로드", "우편번호 다운로드"})
+        item(m, QString::fromUtf8(c), nullptr, false);
+}
+
+bool TFrmMain::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate && !m_closing)
+        QMetaObject::invokeMethod(this, &TFrmMain::formActivate, Qt::QueuedConnection);
+    return QMainWindow::event(e);
+}
+
+void TFrmMain::formActivate()
+{
+    if (m_closing)
+        return;
+    if (!login::current().loggedIn) {
+        m_closing = true;
+        close();
+        return;
+    }
+    guarded(this, [this] {
+        const QPixmap pic = pictures::load(QStringLiteral("main.jpg"));
+        if (!pic.isNull())
+            m_background = pic;
+        if (!isMaximized()) {
+            // Not every desktop honours the request; fill the screen either way.
+            if (screen())
+                setGeometry(screen()->availableGeometry());
+            showMaximized();
+        }
+        store::Table* user = Dm->DbUser;
+        setWindowTitle(user->recordCount() > 0 ? user->fieldByName(QStringLiteral("Sangho")).asString() : QString());
+
+        const SellerInfo seller = SellerInfo::read();
+        m_panels[1]->setText(login::current().userName);
+        m_panels[3]->setText(login::current().level);
+        m_panels[4]->setText(seller.name + QStringLiteral(" Tel:") + seller.tel);
+        m_panels[5]->setText(QStringLiteral("프로그램 버전 : ") + programVersionText());
+        m_panels[6]->setText(QStringLiteral("데이터 경로 : ") + QDir::toNativeSeparators(Dm->dataDir()));
+
+        const bool partner = seller.name == QLatin1String("Quorvel");
+        for (int i = 0; i < m_banners.size(); ++i) {
+            m_banners[i]->setVisible(partner);
+            m_banners[i]->setEnabled(partner);
+            m_banners[i]->move(width() - (3 - i) * 128 - 8, menuBar()->height() + 8);
+        }
+        applyRights();
+    });
+}
+
+void TFrmMain::applyRights()
+{
+    const bool restricted = login::currentRestricted();
+    for (const QString& caption : {QStringLiteral("분     석"), QStringLiteral("금전 출납부")})
+        if (QAction* a = m_actions.value(caption))
+            a->setEnabled(m_available.value(caption) && !restricted);
+}
+
+void TFrmMain::setAvailable(const QString& caption, bool available)
+{
+    m_available.insert(caption, available);
+    if (QAction* a = m_actions.value(caption))
+        a->setEnabled(available);
+    applyRights();
+}
+
+bool TFrmMain::eventFilter(QObject* o, QEvent* e)
+{
+    const int i = m_banners.indexOf(qobject_cast<QLabel*>(o));
+    if (i >= 0 && e->type() == QEvent::MouseButtonRelease && m_banners[i]->isEnabled()) {
+        static const char* const paths[] = {"/notice/notice_List3_02.asp", "/notice/notice_List3_04.asp",
+                                            "/notice/notice_List3.asp"};
+        QDesktopServices::openUrl(QUrl(kPartnerHost + QLatin1String(paths[i])));
+        return true;
+    }
+    return QMainWindow::eventFilter(o, e);
+}
+
+void TFrmMain::closeEvent(QCloseEvent* e)
+{
+    m_closing = true;
+    guarded(this, [this] { m_menu->exitReminder(); });
+    if (m_lock)
+        m_lock->unlock();
+    e->accept();
+}
+
+void TFrmMain::paintEvent(QPaintEvent* e)
+{
+    QPainter p(this);
+    if (m_background.isNull())
+        m_background = pictures::builtIn(QSize(1280, 800), QString());
+    p.drawPixmap(rect(), m_background);
+    QMainWindow::paintEvent(e);
+}
+
+// ---- TMyMenu -----------------------------------------------------------------
+
+bool TMyMenu::customerGuard()
+{
+    if (Dm->DbSetup->recordCount() == 0) {
+        Prompter::get().info(QStringLiteral("기초설정이 되어 있지 않습니다.\r\r기초설정을 먼저 하시고 사용하세요"), m_main);
+        return false;
+    }
+    return true;
+}
+
+void TMyMenu::customer()
+{
+    if (!customerGuard())
+        return;
+}
+
+void TMyMenu::logOff()
+{
+    runLogin(m_main);
+    m_main->applyRights();
+    m_main->formActivate();
+}
+
+void TMyMenu::close() { m_main->close(); }
+
+void TMyMenu::userInfo()
+{
+    TFrmUser::execute(m_main);
+    m_main->setWindowTitle(Dm->DbUser->recordCount() > 0 ? Dm->DbUser->fieldByName(QStringLiteral("Sangho")).asString()
+                                                         : QString());
+}
+
+void TMyMenu::setup() { TFrmSetup::execute(m_main); }
+
+void TMyMenu::userList() { TFrmUserList::execute(m_main); }
+
+void TMyMenu::about()
+{
+    TFrmAbout dlg(m_main);
+    dlg.exec();
+}
+
+bool TMyMenu::exitReminder()
+{
+    if (!login::current().loggedIn)
+        return false;
+    store::Table* setup = Dm->DbSetup;
+    if (setup->recordCount() == 0)
+        return false;
+    setup->first();
+    const QString last = setup->fieldByName(QStringLiteral("BackupDate")).asString();
+    if (!backupreminder::due(last, setup->fieldByName(QStringLiteral("BackupChk")).asFloat(), Clock::today()))
+        return false;
+    setup->edit();
+    setup->fieldByName(QStringLiteral("BackupDate")).setAsString(Clock::todayText());
+    setup->post();
+    return true;
+}

@@ -1,0 +1,89 @@
+#pragma once
+#include <QHash>
+#include <QLockFile>
+#include <QMainWindow>
+#include <memory>
+
+class QLabel;
+class QAction;
+class TMyMenu;
+
+// The main window: background picture, menu, seven-panel status bar and
+// the single-instance guard. Every screen opens from its menu as a modal
+// dialog on top of it.
+class TFrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // singleInstance: take the program-wide lock (the real program does;
+    // in-process tests do not).
+    explicit TFrmMain(bool singleInstance = true, QWidget* parent = nullptr);
+    ~TFrmMain() override;
+
+    // False when another copy holds the lock: the program ends without a word.
+    bool instanceGuardOk() const { return m_guardOk; }
+
+    QAction* action(const QString& caption) const { return m_actions.value(caption); }
+    QList<QAction*> menuActions() const { return m_actions.values(); }
+    QLabel* panel(int i) const;
+    TMyMenu* menuActionsObject() const { return m_menu; }
+
+    // Enables the two items the restricted level may not use, by the current level.
+    void applyRights();
+    // Whether an item's screen exists; items without one stay disabled.
+    void setAvailable(const QString& caption, bool available);
+
+public Q_SLOTS:
+    // What runs each time the window becomes active.
+    void formActivate();
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void buildMenu();
+    QAction* item(QMenu* menu, const QString& caption, void (TMyMenu::*fn)(), bool available);
+
+    TMyMenu* m_menu;
+    QHash<QString, QAction*> m_actions;
+    QHash<QString, bool> m_available;
+    QList<QLabel*> m_panels;
+    QList<QLabel*> m_banners;
+    QPixmap m_background;
+    std::unique_ptr<QLockFile> m_lock;
+    bool m_guardOk = true;
+    bool m_closing = false;
+};
+
+// The menu's actions, one per item, each on the main window.
+class TMyMenu : public QObject {
+    Q_OBJECT
+public:
+    explicit TMyMenu(TFrmMain* main) : QObject(main), m_main(main) {}
+
+    void customer();
+    void logOff();
+    void close();
+    void userInfo();
+    void setup();
+    void userList();
+    void about();
+
+    // The backup reminder when the main window closes; true when it was due
+    // (BackupDate then moves to today).
+    bool exitReminder();
+
+    // Returns false (message shown) when Setup has no row.
+    bool customerGuard();
+
+    // Tests replace the modal login dialog run by log off.
+    static std::function<bool(QWidget*)> runLogin;
+
+private:
+    TFrmMain* m_main;
+};
+
+// Single-instance lock keyed by the program's fixed name.
+QString instanceLockPath();

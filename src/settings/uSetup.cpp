@@ -1,0 +1,219 @@
+#include "settings/uSetup.h"
+#include "frame/Clock.h"
+#include "frame/ProgramDir.h"
+#include "platform/DbControls.h"
+#include "platform/Guard.h"
+#include "platform/Inputs.h"
+#include "store/uDm.h"
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using store::Table;
+
+namespace {
+
+const QStringList kReaders{"KBTYPE", "KT2220", "JST1320", "ZP2000", "KB205S", "TP3700", "NONE"};
+const QStringList kPorts{"COM1", "COM2", "COM3", "COM4", "COM5", "NONE"};
+
+// A fixed list of choices; a stored value that is not among them (an older
+// device) is kept as an extra choice, or saving would wipe it.
+QComboBox* choices(QWidget* parent, const QString& field, QStringList items)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(field);
+    const QString stored = Dm->DbSetup->fieldByName(field).asString();
+    if (!stored.isEmpty() && !items.contains(stored))
+        items << stored;
+    c->addItems(items);
+    c->setMinimumContentsLength(8);
+    return c;
+}
+
+QLineEdit* number(QWidget* parent, const QString& field)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(field);
+    e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    e->setFixedWidth(56);
+    return e;
+}
+
+} // namespace
+
+TFrmSetup::TFrmSetup(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("기초설정"));
+    m_binder = new DbBinder(Dm->DbSetup, this);
+
+    // Reader: device, port and where the customer number sits in the card data.
+    auto* reader = new QGroupBox(QStringLiteral("리더기 설정"), this);
+    auto* readerKind = choices(reader, QStringLiteral("Reader"), kReaders);
+    auto* port = choices(reader, QStringLiteral("Port"), kPorts);
+    auto* readStart = number(reader, QStringLiteral("ReadStart"));
+    auto* readEnd = number(reader, QStringLiteral("ReadEnd"));
+    auto* rg = new QGridLayout(reader);
+    rg->addWidget(new QLabel(QStringLiteral("종  류"), reader), 0, 0);
+    rg->addWidget(readerKind, 0, 1, 1, 4);
+    rg->addWidget(new QLabel(QStringLiteral("사용포트"), reader), 1, 0);
+    rg->addWidget(port, 1, 1, 1, 4);
+    rg->addWidget(new QLabel(QStringLiteral("유효자리"), reader), 2, 0);
+    rg->addWidget(readStart, 2, 1);
+    rg->addWidget(new QLabel(QStringLiteral("부터"), reader), 2, 2);
+    rg->addWidget(readEnd, 2, 3);
+    rg->addWidget(new QLabel(QStringLiteral("자리"), reader), 2, 4);
+    rg->setColumnStretch(5, 1);
+
+    // Point rates, cash and card, for each kind of sale.
+    auto* rates = new QGroupBox(this);
+    auto* pg = new QGridLayout(rates);
+    pg->addWidget(new QLabel(QStringLiteral("현금"), rates), 0, 1, 1, 2, Qt::AlignCenter);
+    pg->addWidget(new QLabel(QStringLiteral("카드"), rates), 0, 3, 1, 2, Qt::AlignCenter);
+    const struct {
+        const char* caption;
+        const char* cash;
+        const char* card;
+    } rateRows[] = {{"판매 적립율", "CashSale", "CreditSale"},
+                    {"미용 적립율", "CashSisul", "CreditSisul"},
+                    {"진료 적립율", "CashClinic", "CreditClinic"},
+                    {"호텔 이용 적립율", "CashHotel", "CreditHotel"},
+                    {"교배 적립율", "CashCross", "CreditCross"}};
+    QList<QLineEdit*> rateEdits;
+    int row = 1;
+    for (const auto& r : rateRows) {
+        auto* cash = number(rates, QString::fromLatin1(r.cash));
+        auto* card = number(rates, QString::fromLatin1(r.card));
+        rateEdits << cash << card;
+        pg->addWidget(new QLabel(QString::fromUtf8(r.caption), rates), row, 0);
+        pg->addWidget(cash, row, 1);
+        pg->addWidget(new QLabel(QStringLiteral("%"), rates), row, 2);
+        pg->addWidget(card, row, 3);
+        pg->addWidget(new QLabel(QStringLiteral("%"), rates), row, 4);
+        ++row;
+    }
+    pg->setColumnStretch(5, 1);
+    pg->setRowStretch(row, 1); // rows packed under their headings, not spread down the box
+
+    // Notice windows and the backup.
+    auto* notices = new QGroupBox(this);
+    auto* birth = number(notices, QStringLiteral("BirthChk"));
+    auto* marry = number(notices, QStringLiteral("MarryChk"));
+    auto* alim = number(notices, QStringLiteral("Alim"));
+    auto* backupChk = number(notices, QStringLiteral("BackupChk"));
+    auto* ng = new QGridLayout(notices);
+    ng->addWidget(new QLabel(QStringLiteral("생일 알림 기간"), notices), 0, 0);
+    ng->addWidget(birth, 0, 1);
+    ng->addWidget(new QLabel(QStringLiteral("일 이내"), notices), 0, 2);
+    ng->addWidget(new QLabel(QStringLiteral("기념일 알림 기간"), notices), 1, 0);
+    ng->addWidget(marry, 1, 1);
+    ng->addWidget(new QLabel(QStringLiteral("일 이내"), notices), 1, 2);
+    ng->addWidget(new QLabel(QStringLiteral("예약알림"), notices), 2, 0);
+    ng->addWidget(alim, 2, 1);
+    ng->addWidget(new QLabel(QStringLiteral("분 전"), notices), 2, 2);
+    ng->addWidget(new QLabel(QStringLiteral("자료 백업 주기"), notices), 3, 0);
+    ng->addWidget(backupChk, 3, 1);
+    ng->addWidget(new QLabel(QStringLiteral("일"), notices), 3, 2);
+    ng->setColumnStretch(3, 1);
+
+    auto* texts = new QGroupBox(this);
+    auto* backupPath = new QLineEdit(texts);
+    backupPath->setObjectName(QStringLiteral("BackupPath"));
+    auto* title = new QLineEdit(texts);
+    title->setObjectName(QStringLiteral("Title"));
+    auto* tg = new QGridLayout(texts);
+    tg->addWidget(new QLabel(QStringLiteral("백업경로"), texts), 0, 0);
+    tg->addWidget(backupPath, 0, 1);
+    tg->addWidget(new QLabel(QStringLiteral("PET내용"), texts), 1, 0);
+    tg->addWidget(title, 1, 1);
+    tg->addWidget(new QLabel(QStringLiteral("32자 까지만 입력하셔야 합니다."), texts), 2, 1);
+    tg->setColumnStretch(1, 1);
+
+    auto* ok = new QPushButton(QStringLiteral("적용"), this);
+    ok->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, &TFrmSetup::apply);
+
+    auto* top = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(reader);
+    left->addWidget(notices);
+    left->addStretch(1);
+    top->addLayout(left);
+    top->addWidget(rates);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(top);
+    main->addWidget(texts);
+    main->addLayout(buttons);
+
+    // Field order for Enter, Tab and the arrows.
+    QList<QWidget*> order{readerKind, port, readStart, readEnd};
+    for (QLineEdit* e : rateEdits)
+        order << e;
+    order << birth << marry << alim << backupChk << backupPath << title << ok;
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    m_binder->bind(readerKind, QStringLiteral("Reader"));
+    m_binder->bind(port, QStringLiteral("Port"));
+    for (QWidget* w : order)
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            m_binder->bind(e, e->objectName());
+
+    EnterNavigator::install(this);
+    inputhint::applyDefaults(this);
+    readerKind->setFocus();
+}
+
+void TFrmSetup::apply()
+{
+    if (m_binder->flush())
+        accept();
+}
+
+void TFrmSetup::begin() { Dm->DbSetup->edit(); }
+
+void TFrmSetup::finish(bool accepted)
+{
+    Table* t = Dm->DbSetup;
+    if (!accepted) {
+        t->cancel();
+        return;
+    }
+    try {
+        if (t->fieldByName(QStringLiteral("BackupDate")).asString().trimmed().isEmpty())
+            t->fieldByName(QStringLiteral("BackupDate")).setAsString(Clock::todayText());
+        if (t->fieldByName(QStringLiteral("BackupPath")).asString().trimmed().isEmpty())
+            t->fieldByName(QStringLiteral("BackupPath")).setAsString(ProgramDir::file(QStringLiteral("Backup")));
+        t->post();
+    } catch (...) {
+        // The shared row must not stay in edit mode behind the main window.
+        t->cancel();
+        throw;
+    }
+}
+
+bool TFrmSetup::execute(QWidget* parent)
+{
+    bool saved = false;
+    guarded(parent, [&] {
+        begin();
+        bool accepted = false;
+        try {
+            TFrmSetup dlg(parent);
+            accepted = dlg.exec() == QDialog::Accepted;
+        } catch (...) {
+            Dm->DbSetup->cancel();
+            throw;
+        }
+        finish(accepted);
+        saved = accepted;
+    });
+    return saved;
+}

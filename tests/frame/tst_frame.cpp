@@ -1,0 +1,245 @@
+// Login, the main window's menu rights and status bar, and the exit reminder.
+#include "TestHome.h"
+#include "frame/Login.h"
+#include "frame/SellerInfo.h"
+#include "frame/uLogin.h"
+#include "frame/uMain.h"
+#include "platform/Prompter.h"
+#include "store/CreateDB.h"
+#include "store/uDm.h"
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+using namespace store;
+
+class TstFrame : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestHome> home;
+    std::unique_ptr<TDm> dm;
+    std::unique_ptr<ScriptedPrompter> prompts;
+
+    void addAccount(const QString& name, const QString& password, const QString& level)
+    {
+        dm->DbUserList->append();
+        dm->DbUserList->fieldByName("dName").setAsString(name);
+        dm->DbUserList->fieldByName("Passwd").setAsString(login::storedForm(password));
+        dm->DbUserList->fieldByName("Level").setAsString(level);
+        dm->DbUserList->post();
+    }
+    // Types into the login dialog and presses the button, as a user would.
+    bool tryLogin(TFrmLogIn& dlg, const QString& name, const QString& password)
+    {
+        dlg.userBox()->setEditText(name);
+        dlg.passwordBox()->setText(password);
+        dlg.loginButton()->click();
+        return login::current().loggedIn;
+    }
+    void setBackup(const QString& date, double every)
+    {
+        dm->DbSetup->first();
+        dm->DbSetup->edit();
+        dm->DbSetup->fieldByName("BackupDate").setAsString(date);
+        dm->DbSetup->fieldByName("BackupChk").setAsFloat(every);
+        dm->DbSetup->post();
+    }
+    QString backupDate() { return dm->DbSetup->fieldByName("BackupDate").asString(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        home = std::make_unique<TestHome>();
+        const auto r = CreateDB::run();
+        QVERIFY(r.ok);
+        dm = std::make_unique<TDm>(r.dataDir);
+        Dm = dm.get();
+        prompts = std::make_unique<ScriptedPrompter>();
+        login::current() = login::State();
+    }
+    void cleanup()
+    {
+        prompts.reset();
+        Dm = nullptr;
+        dm.reset();
+        home.reset();
+    }
+
+    void firstStartMakesTheMasterAccount()
+    {
+        TFrmLogIn dlg;
+        dlg.prepare();
+        QCOMPARE(dm->DbUserList->recordCount(), 1);
+        QCOMPARE(dm->DbUserList->fieldByName("dName").asString(), QString("마스터"));
+        QCOMPARE(dm->DbUserList->fieldByName("Level").asString(), QString("마스터"));
+        const QString stored = dm->DbUserList->fieldByName("Passwd").asString();
+        QVERIFY(stored.startsWith("pbkdf2-sha256$")); // a salted hash, not the password
+        QVERIFY(login::matches(login::initialPassword(), stored));
+        QCOMPARE(dlg.loginButton()->text(), QString("로 그 인(초기암호:%1)").arg(login::initialPassword()));
+        QCOMPARE(dlg.userBox()->currentText(), QString("마스터"));
+
+        QVERIFY(tryLogin(dlg, "마스터", login::initialPassword()));
+        QCOMPARE(login::current().userName, QString("마스터"));
+        QCOMPARE(login::current().level, QString("마스터"));
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+
+        TFrmLogIn again; // the account exists now: no second one, no initial-password caption
+        again.prepare();
+        QCOMPARE(dm->DbUserList->recordCount(), 1);
+        QCOMPARE(again.loginButton()->text(), QString("로그인"));
+        QVERIFY(prompts->entries.isEmpty()); // failures never use message boxes
+    }
+
+    void loginFailuresShowOnTheButton()
+    {
+        addAccount("Kim", "1234", "제한없음");
+        TFrmLogIn dlg;
+        dlg.prepare();
+        QVERIFY(!tryLogin(dlg, "Kim", "9999"));
+        QCOMPARE(dlg.loginButton()->text(), QString("비밀번호가 틀립니다."));
+        QCOMPARE(dlg.passwordBox()->text(), QString());
+        QVERIFY(!tryLogin(dlg, "Lee", "1234"));
+        QCOMPARE(dlg.loginButton()->text(), QString("등록되지 않은 사용자"));
+        QVERIFY(tryLogin(dlg, "kIM", "1234")); // names ignore case
+        QCOMPARE(login::current().level, QString("제한없음"));
+        QVERIFY(prompts->entries.isEmpty());
+    }
+
+    void cancelledFirstLoginEndsWithoutReminder()
+    {
+        setBackup("2026-01-01", 0);
+        TFrmLogIn dlg;
+        dlg.prepare();
+        dlg.userBox()->setEditText("마스터");
+        QTest::mouseClick(dlg.findChild<QPushButton*>("BtnCancel"), Qt::LeftButton);
+        QVERIFY(!login::current().loggedIn);
+        TFrmMain main(false);
+        main.show();
+        main.formActivate(); // the first activation closes a window nobody logged into
+        QVERIFY(!main.isVisible());
+        QCOMPARE(backupDate(), QString("2026-01-01"));
+    }
+
+    void restrictedUserLosesTwoItemsUntilLoggedOff()
+    {
+        addAccount("직원", "1111", "기능제한");
+        addAccount("사장", "2222", "제한없음");
+        login::current() = {true, "직원", "기능제한"};
+        TFrmMain main(false);
+        // As the later screens exist, their items become available.
+        main.setAvailable("분     석", true);
+        main.setAvailable("금전 출납부", true);
+        QVERIFY(!main.action("분     석")->isEnabled());
+        QVERIFY(!main.action("금전 출납부")->isEnabled());
+        QVERIFY(main.action("로그오프")->isEnabled());
+
+        TMyMenu::runLogin = [](QWidget*) {
+            login::current() = {true, "사장", "제한없음"};
+            return true;
+        };
+        main.menuActionsObject()->logOff();
+        QVERIFY(main.action("분     석")->isEnabled());
+        QVERIFY(main.action("금전 출납부")->isEnabled());
+        QCOMPARE(main.panel(1)->text(), QString("사장"));
+        QCOMPARE(main.panel(3)->text(), QString("제한없음"));
+    }
+
+    void menuHasEveryItemAndStatusPanels()
+    {
+        login::current() = {true, "마스터", "마스터"};
+        TFrmMain main(false);
+        const QStringList items{"고객 관리", "상품 관리", "금전 출납부", "분     석", "로그오프", "종     료",
+                                "상품 등록", "미용 품목 등록", "진료 품목 등록", "관리비 등록", "담당자 등록",
+                                "우편번호 등록", "사용자 정보", "기초 설정", "관리자 등록", "자료 백업", "자료 정리",
+                                "금년생일/기념 정리", "자료 복구", "About", "도움말", "프로그램 업데이트",
+                                "유틸리티 다운로드", "우편번호 다운로드"};
+        for (const QString& i : items)
+            QVERIFY2(main.action(i), qPrintable(i));
+        QVERIFY(main.action("기초 설정")->isEnabled());
+        QVERIFY(main.action("관리자 등록")->isEnabled());
+        QVERIFY(!main.action("고객 관리")->isEnabled()); // its screen is not built yet
+
+        main.formActivate();
+        QCOMPARE(main.panel(0)->text(), QString("로그인"));
+        QCOMPARE(main.panel(1)->text(), QString("마스터"));
+        QCOMPARE(main.panel(2)->text(), QString("사용권한"));
+        QCOMPARE(main.panel(3)->text(), QString("마스터"));
+        const SellerInfo seller = SellerInfo::defaults();
+        QCOMPARE(main.panel(4)->text(), seller.name + " Tel:" + seller.tel);
+        QVERIFY(main.panel(5)->text().startsWith("프로그램 버전 : "));
+        QVERIFY(main.panel(6)->text().endsWith(QDir::toNativeSeparators(home->dataDir())));
+    }
+
+    void sellerFromSaleInfoWithDefaults()
+    {
+        QFile f(home->file("SaleInfo.ini"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[SalesInfo\nName\n[SalesInfo]\nName=멍멍상사\nTel=\n=x\n");
+        f.close();
+        const SellerInfo s = SellerInfo::read();
+        QCOMPARE(s.name, QString("멍멍상사"));
+        QCOMPARE(s.tel, SellerInfo::defaults().tel); // an empty key keeps the default
+        QCOMPARE(s.home, SellerInfo::defaults().home);
+
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("\x00\x01\xff\xfe\x80", 5).repeated(100));
+        f.close();
+        QCOMPARE(SellerInfo::read().name, SellerInfo::defaults().name); // junk: the defaults, no error
+        QVERIFY(prompts->entries.isEmpty());
+    }
+
+    void customerGuardWithoutSettings()
+    {
+        login::current() = {true, "마스터", "마스터"};
+        TFrmMain main(false);
+        QVERIFY(main.menuActionsObject()->customerGuard());
+        dm->DbSetup->first();
+        dm->DbSetup->deleteRecord();
+        QVERIFY(!main.menuActionsObject()->customerGuard());
+        QCOMPARE(prompts->last(), QString("기초설정이 되어 있지 않습니다.\r\r기초설정을 먼저 하시고 사용하세요"));
+    }
+
+    void exitReminder_data()
+    {
+        QTest::addColumn<QString>("lastDate");
+        QTest::addColumn<double>("every");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("every exit with 0") << "2026-12-15" << 0.0 << "2026-12-15";
+        QTest::newRow("0 and an old date") << "2026-11-30" << 0.0 << "2026-12-15";
+        QTest::newRow("7 days passed") << "2026-12-08" << 7.0 << "2026-12-15";
+        QTest::newRow("6 days only") << "2026-12-09" << 7.0 << "2026-12-09";
+        QTest::newRow("date in the future counts too") << "2026-12-22" << 7.0 << "2026-12-15";
+        QTest::newRow("no date counts as today") << "" << 7.0 << "";
+    }
+    void exitReminder()
+    {
+        QFETCH(QString, lastDate);
+        QFETCH(double, every);
+        QFETCH(QString, after);
+        setBackup(lastDate, every);
+        login::current() = {true, "마스터", "마스터"};
+        TFrmMain main(false);
+        main.show();
+        main.close();
+        QCOMPARE(backupDate(), after);
+    }
+
+    void reminderOnceADay()
+    {
+        setBackup("2026-12-08", 7);
+        login::current() = {true, "마스터", "마스터"};
+        TFrmMain main(false);
+        QVERIFY(main.menuActionsObject()->exitReminder());
+        QCOMPARE(backupDate(), QString("2026-12-15"));
+        QVERIFY(!main.menuActionsObject()->exitReminder()); // the same day: not again
+    }
+};
+
+QTEST_MAIN(TstFrame)
+#include "tst_frame.moc"
