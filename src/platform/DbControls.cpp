@@ -123,7 +123,10 @@ bool DbBinder::write(const Link& l)
         } else if (auto* e = qobject_cast<QLineEdit*>(l.w)) {
             f.setAsString(e->text());
         } else if (auto* c = qobject_cast<QComboBox*>(l.w)) {
-            f.setAsString(c->currentText());
+            // A fixed list showing nothing holds a stored value it does not
+            // offer; writing the blank would wipe that value.
+            if (c->isEditable() || c->currentIndex() >= 0)
+                f.setAsString(c->currentText());
         } else if (auto* p = qobject_cast<QPlainTextEdit*>(l.w)) {
             f.setAsString(p->toPlainText());
         } else if (auto* b = qobject_cast<QCheckBox*>(l.w)) {

@@ -9,6 +9,7 @@
 #include "store/uDm.h"
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QPushButton>
 #include <QTest>
@@ -90,6 +91,22 @@ private Q_SLOTS:
         QCOMPARE(name->validator()->validate(tooLong, pos), QValidator::Invalid);
         QString fits = "가나다라마바사아자차";
         QCOMPARE(name->validator()->validate(fits, pos), QValidator::Acceptable);
+    }
+
+    void fixedListKeepsAValueItDoesNotOffer()
+    {
+        QWidget w;
+        auto* port = new QComboBox(&w);
+        port->addItems({"COM1", "COM2", "NONE"});
+        DbBinder b(dm->DbSetup, &w);
+        b.bind(port, "Port");
+        dm->DbSetup->edit();
+        dm->DbSetup->fieldByName("Port").setAsString("COM7");
+        b.load();
+        QCOMPARE(port->currentIndex(), -1);
+        QVERIFY(b.flush());
+        dm->DbSetup->post();
+        QCOMPARE(dm->DbSetup->fieldByName("Port").asString(), QString("COM7"));
     }
 
     void moneyAndDateBoxes()
