@@ -160,6 +160,24 @@ TFrmSetup::TFrmSetup(QWidget* parent) : QDialog(parent)
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
+    // The settings row is never shown in a grid; its captions serve the
+    // messages of a refused value, which should name the box the user sees.
+    const struct {
+        const char* field;
+        const char* label;
+    } labels[] = {{"ReadStart", "유효자리(부터)"},      {"ReadEnd", "유효자리(자리)"},
+                  {"CashSale", "판매 적립율(현금)"},     {"CreditSale", "판매 적립율(카드)"},
+                  {"CashSisul", "미용 적립율(현금)"},    {"CreditSisul", "미용 적립율(카드)"},
+                  {"CashClinic", "진료 적립율(현금)"},   {"CreditClinic", "진료 적립율(카드)"},
+                  {"CashHotel", "호텔 이용 적립율(현금)"}, {"CreditHotel", "호텔 이용 적립율(카드)"},
+                  {"CashCross", "교배 적립율(현금)"},    {"CreditCross", "교배 적립율(카드)"},
+                  {"BirthChk", "생일 알림 기간"},        {"MarryChk", "기념일 알림 기간"},
+                  {"Alim", "예약알림"},                  {"BackupChk", "자료 백업 주기"},
+                  {"BackupPath", "백업경로"},            {"Title", "PET내용"}};
+    for (const auto& l : labels)
+        if (store::Field f = Dm->DbSetup->findField(QString::fromLatin1(l.field)))
+            f.setDisplayLabel(QString::fromUtf8(l.label));
+
     m_binder->bind(readerKind, QStringLiteral("Reader"));
     m_binder->bind(port, QStringLiteral("Port"));
     for (QWidget* w : order)

@@ -178,9 +178,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("complaint");
-        QTest::newRow("letters in a rate") << "CashSale" << "십" << "숫자가 아닙니다";
-        QTest::newRow("letter O for zero") << "ReadEnd" << "1O" << "숫자가 아닙니다";
-        QTest::newRow("fraction in whole minutes") << "Alim" << "1.5" << "정수가 아닙니다";
+        QTest::newRow("letters in a rate") << "CashSale" << "십" << "'판매 적립율(현금)' 항목에 맞는 숫자가 아닙니다";
+        QTest::newRow("letter O for zero") << "ReadEnd" << "1O" << "'유효자리(자리)' 항목에 맞는 숫자가 아닙니다";
+        QTest::newRow("fraction in whole minutes") << "Alim" << "1.5" << "'예약알림' 항목에 맞는 정수가 아닙니다";
     }
     void setupRefusesTextThatIsNotANumber()
     {
