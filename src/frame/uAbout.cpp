@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QSysInfo>
 #include <QVBoxLayout>
+#include <pwd.h>
 #include <unistd.h>
 
 QString TFrmAbout::memoryText()
@@ -22,6 +23,18 @@ QString TFrmAbout::memoryText()
 #endif
     return common::FormatFloat(QStringLiteral("#,###"), mb) + QStringLiteral(" MB");
 }
+
+namespace {
+QString userName()
+{
+    for (const char* var : {"USER", "LOGNAME", "USERNAME"})
+        if (const QString v = qEnvironmentVariable(var); !v.isEmpty())
+            return v;
+    if (const passwd* pw = getpwuid(getuid()))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QString();
+}
+} // namespace
 
 TFrmAbout::TFrmAbout(QWidget* parent) : QDialog(parent)
 {
@@ -47,7 +60,7 @@ TFrmAbout::TFrmAbout(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("프로그램 버전"), new QLabel(programVersionText(), this));
     form->addRow(QStringLiteral("운영체제"), new QLabel(QSysInfo::prettyProductName(), this));
     form->addRow(QStringLiteral("버전"), new QLabel(QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion(), this));
-    form->addRow(QStringLiteral("사용자"), new QLabel(qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME")), this));
+    form->addRow(QStringLiteral("사용자"), new QLabel(userName(), this));
     form->addRow(QStringLiteral("컴퓨터"), new QLabel(QSysInfo::machineHostName(), this));
     form->addRow(QStringLiteral("메모리"), new QLabel(memoryText(), this));
 
