@@ -31,10 +31,15 @@ struct RefBox {
         Date,    // "YYYY-MM-DD" with the blank mask
         Choice,  // a fixed list of texts
     };
+    RefBox(const QString& label, const QString& field, Kind kind = Text, int width = 0,
+           const QStringList& choices = {})
+        : label(label), field(field), kind(kind), width(width), choices(choices)
+    {
+    }
     QString label;       // empty: a further line of the box above (a second address line)
     QString field;
-    Kind kind = Text;
-    int width = 0;       // fixed width; 0 stretches
+    Kind kind;
+    int width;           // fixed width; 0: the kind's own (text boxes stretch)
     QStringList choices; // Choice only
 };
 
@@ -89,6 +94,8 @@ struct RefListMember {
     QString deleteQuestion;
     bool editOnEmptyStartsNew = false;             // staff: "수정" on an empty list adds
     int width = 420;
+    QString stretchField;                          // the grid column that takes the spare width; "": the last
+    RefForm form;
     std::function<std::unique_ptr<TFrmRefInput>(QWidget*)> makeInput; // the member's own dialog class
 };
 
