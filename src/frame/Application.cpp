@@ -4,6 +4,7 @@
 #include "frame/uLogin.h"
 #include "frame/uMain.h"
 #include "frame/uSplash.h"
+#include "maintenance/BackupJob.h"
 #include "platform/Prompter.h"
 #include "platform/uSkin.h"
 #include "store/CreateDB.h"
@@ -22,6 +23,7 @@ namespace {
 struct Options {
     QString home;
     bool prepareOnly = false;
+    bool backupOnly = false;
     bool help = false;
     bool version = false;
     QString error;
@@ -43,8 +45,12 @@ Options parse(const QStringList& args)
                             QStringLiteral("DIR"));
     QCommandLineOption prepare(QStringLiteral("prepare"),
                                QStringLiteral("Only prepare the data directory, print its path and exit (no window)."));
+    QCommandLineOption backup(QStringLiteral("backup"),
+                              QStringLiteral("Back up the data directory into the backup folder, print the archive's "
+                                             "path and exit (no window). Exits non-zero with the reason on failure."));
     parser.addOption(home);
     parser.addOption(prepare);
+    parser.addOption(backup);
     Options o;
     if (!parser.parse(args)) {
         o.error = parser.errorText();
@@ -52,6 +58,7 @@ Options parse(const QStringList& args)
     }
     o.home = parser.value(home);
     o.prepareOnly = parser.isSet(prepare);
+    o.backupOnly = parser.isSet(backup);
     o.help = parser.isSet(help);
     o.version = parser.isSet(version);
     o.helpText = parser.helpText();
@@ -116,6 +123,11 @@ int runVetly(int argc, char* argv[])
     if (o.prepareOnly) {
         QCoreApplication app(argc, argv);
         return prepareOnly();
+    }
+    if (o.backupOnly) {
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout), err(stderr);
+        return runUnattendedBackup(out, err);
     }
 
     QApplication app(argc, argv);

@@ -1,0 +1,252 @@
+#include "maintenance/BackupJob.h"
+#include "frame/Clock.h"
+#include "frame/ProgramDir.h"
+#include "maintenance/FileSync.h"
+#include "store/CreateDB.h"
+#include "store/Database.h"
+#include "store/Error.h"
+#include "store/uDm.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTemporaryFile>
+#include <QTextStream>
+#include <QThread>
+#include <sqlite3.h>
+#include <memory>
+
+using store::Error;
+
+namespace backup {
+
+const QString kAutoPrefix = QStringLiteral("Auto_");
+
+namespace {
+
+Trasher g_trasher;
+
+// Temporary files of a run start with this, so a backup folder that is also
+// the data directory does not pack them.
+const QString kWorkPrefix = QStringLiteral(".vetly-backup-");
+
+bool systemTrash(const QString& file, QString* whereTo) { return QFile::moveToTrash(file, whereTo); }
+
+QString storedBackupPath(store::Database& db)
+{
+    QSqlQuery q = db.prepare(QStringLiteral("SELECT \"BackupPath\" FROM \"Setup\" LIMIT 1"));
+    if (!q.exec())
+        store::Database::check(q, QStringLiteral("기초 설정을 읽을 수 없습니다."));
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+// The database's own side files: never packed, since one of them restored
+// beside another database would be played into it.
+bool databaseSideFile(const QString& name)
+{
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        if (name.compare(store::CreateDB::kDatabaseFile + QLatin1String(suffix), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// A consistent copy of the live database, taken in one step of SQLite's
+// online backup, so rows committed by anyone are in and half-written pages
+// never are.
+void snapshot(store::Database& db, const QString& target)
+{
+    sqlite3* src = db.handle();
+    if (!src)
+        throw Error(QStringLiteral("자료 파일이 열려 있지 않습니다."));
+    sqlite3* dst = nullptr;
+    const QByteArray file = QFile::encodeName(target);
+    int rc = sqlite3_open_v2(file.constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto failText = [&](sqlite3* on) {
+        return QStringLiteral("자료 파일의 사본을 만들지 못했습니다.\r%1").arg(QString::fromUtf8(sqlite3_errmsg(on)));
+    };
+    if (rc != SQLITE_OK) {
+        const QString why = failText(dst);
+        sqlite3_close(dst);
+        throw Error(why);
+    }
+    // A throwaway copy: no journal, no waiting for the disk.
+    sqlite3_exec(dst, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
+    if (!b) {
+        const QString why = failText(dst);
+        sqlite3_close(dst);
+        throw Error(why);
+    }
+    // Another program (a scheduled backup, the window) may hold the file
+    // for a moment; wait a little for it rather than fail at once.
+    for (int attempt = 0;; ++attempt) {
+        rc = sqlite3_backup_step(b, -1);
+        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && attempt < 100) {
+            QThread::msleep(50);
+            continue;
+        }
+        break;
+    }
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) {
+        const QString why = QStringLiteral("자료 파일의 사본을 만들지 못했습니다.\r%1").arg(QString::fromUtf8(sqlite3_errstr(rc)));
+        sqlite3_close(dst);
+        throw Error(why);
+    }
+    if (sqlite3_close(dst) != SQLITE_OK)
+        throw Error(failText(dst));
+}
+
+// Beside the archive when the system has no trash: backup folder/Trash,
+// numbered when that name is taken already.
+bool trashFolder(const QString& file, QString* whereTo)
+{
+    const QFileInfo info(file);
+    QDir trash(info.absoluteDir().filePath(QStringLiteral("Trash")));
+    if (!trash.exists() && !QDir().mkpath(trash.path()))
+        return false;
+    QString target = trash.filePath(info.fileName());
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = trash.filePath(QStringLiteral("%1 (%2).%3").arg(info.completeBaseName()).arg(n).arg(info.suffix()));
+    if (!QFile::rename(file, target))
+        return false;
+    *whereTo = target;
+    return true;
+}
+
+Result fail(Result r, const QString& why)
+{
+    r.ok = false;
+    r.message = why;
+    return r;
+}
+
+} // namespace
+
+void setTrasher(Trasher t) { g_trasher = std::move(t); }
+
+QString folderFor(const QString& backupPath)
+{
+    const QString p = backupPath.trimmed();
+    if (p.isEmpty())
+        return ProgramDir::file(QStringLiteral("Backup"));
+    return QDir::cleanPath(QDir(ProgramDir::path()).absoluteFilePath(QDir::fromNativeSeparators(p)));
+}
+
+QString archiveName(const QString& prefix)
+{
+    return prefix + Clock::now().toString(QStringLiteral("yyMMdd_hhmm")) + QStringLiteral(".zip");
+}
+
+QString folder(TDm& dm) { return folderFor(storedBackupPath(*dm.db())); }
+
+Result make(TDm& dm, const QString& prefix, const Events& events)
+{
+    QString where;
+    try {
+        where = folder(dm);
+    } catch (const Error& e) {
+        return fail({}, e.text());
+    }
+    return make(*dm.db(), dm.dataDir(), where, prefix, events);
+}
+
+Result make(store::Database& db, const QString& dataDir, const QString& folder, const QString& prefix,
+            const Events& events)
+{
+    Result r;
+    if (dataDir.trimmed().isEmpty())
+        return fail(r, QStringLiteral("자료 폴더가 정해져 있지 않습니다."));
+    const QDir data(dataDir);
+    if (!data.exists())
+        return fail(r, QStringLiteral("자료 폴더가 없습니다.\r%1").arg(QDir::toNativeSeparators(dataDir)));
+    if (db.transactionDepth() > 0)
+        return fail(r, QStringLiteral("저장 중인 자료가 있어 백업할 수 없습니다."));
+    if (!QDir().mkpath(folder))
+        return fail(r, QStringLiteral("백업 폴더를 만들 수 없습니다.\r%1").arg(QDir::toNativeSeparators(folder)));
+
+    r.archivePath = QDir(folder).filePath(archiveName(prefix));
+    if (events.named)
+        events.named(r.archivePath);
+
+    // Both work files live in the backup folder, which must take the archive
+    // anyway; they go whatever happens.
+    QTemporaryFile work(QDir(folder).filePath(kWorkPrefix + QStringLiteral("XXXXXX.zip")));
+    QTemporaryFile copy(QDir(folder).filePath(kWorkPrefix + QStringLiteral("XXXXXX.sqlite")));
+    if (!work.open() || !copy.open())
+        return fail(r, QStringLiteral("백업 폴더에 파일을 만들 수 없습니다.\r%1\r%2")
+                           .arg(QDir::toNativeSeparators(folder), work.isOpen() ? copy.errorString() : work.errorString()));
+    const QString workPath = work.fileName();
+    const QString copyPath = copy.fileName();
+    work.close();
+    copy.close();
+
+    QList<ziparchive::InputFile> inputs;
+    QStringList names;
+    try {
+        const QString live = store::CreateDB::databasePath(dataDir);
+        snapshot(db, copyPath);
+        inputs << ziparchive::InputFile{copyPath, store::CreateDB::kDatabaseFile, QFileInfo(live).lastModified()};
+        names << store::CreateDB::kDatabaseFile;
+        QDir::Filters filter = QDir::Files | QDir::Hidden | QDir::NoSymLinks;
+#ifdef Q_OS_WIN
+        filter |= QDir::System;
+#endif
+        for (const QFileInfo& f : data.entryInfoList(filter, QDir::Name)) {
+            const QString n = f.fileName();
+            if (n.compare(store::CreateDB::kDatabaseFile, Qt::CaseInsensitive) == 0 || databaseSideFile(n)
+                || n.startsWith(kWorkPrefix))
+                continue;
+            inputs << ziparchive::InputFile{f.absoluteFilePath(), n, f.lastModified()};
+            names << n;
+        }
+        r.files = ziparchive::write(workPath, inputs, events);
+        if (events.saving)
+            events.saving();
+        ziparchive::verify(workPath, names);
+        if (!filesync::file(workPath))
+            throw Error(QStringLiteral("백업 파일을 디스크에 기록하지 못했습니다.\r%1").arg(QDir::toNativeSeparators(workPath)));
+    } catch (const Error& e) {
+        return fail(r, QStringLiteral("백업하지 못했습니다.\r%1").arg(e.text()));
+    }
+
+    // The older archive of the same name leaves only now that its
+    // successor is known to be good.
+    if (QFileInfo::exists(r.archivePath)) {
+        const Trasher& trash = g_trasher ? g_trasher : Trasher(systemTrash);
+        if (!trash(r.archivePath, &r.replacedTo) && !trashFolder(r.archivePath, &r.replacedTo))
+            return fail(r, QStringLiteral("같은 이름의 이전 백업 파일을 옮길 수 없습니다.\r%1")
+                               .arg(QDir::toNativeSeparators(r.archivePath)));
+    }
+    if (!QFile::rename(workPath, r.archivePath))
+        return fail(r, QStringLiteral("백업 파일을 저장하지 못했습니다.\r%1").arg(QDir::toNativeSeparators(r.archivePath)));
+    work.setAutoRemove(false);
+    filesync::folder(folder);
+    r.ok = true;
+    return r;
+}
+
+} // namespace backup
+
+int runUnattendedBackup(QTextStream& out, QTextStream& err)
+{
+    auto plain = [](QString s) { return s.replace(QLatin1Char('\r'), QLatin1Char('\n')); };
+    const auto prepared = store::CreateDB::run();
+    if (!prepared.ok) {
+        err << plain(prepared.message) << Qt::endl;
+        return 1;
+    }
+    try {
+        TDm dm(prepared.dataDir);
+        const backup::Result r = backup::make(dm);
+        if (!r.ok) {
+            err << plain(r.message) << Qt::endl;
+            return 1;
+        }
+        out << QDir::toNativeSeparators(r.archivePath) << Qt::endl;
+    } catch (const Error& e) {
+        err << plain(e.text()) << Qt::endl;
+        return 1;
+    }
+    return 0;
+}

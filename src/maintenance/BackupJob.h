@@ -1,0 +1,61 @@
+#pragma once
+#include "maintenance/ZipArchive.h"
+#include <QString>
+#include <functional>
+
+class QTextStream;
+class TDm;
+
+namespace store {
+class Database;
+}
+
+// Backing up the data directory into one ZIP archive in the backup folder.
+// The database goes in as a snapshot taken through SQLite's own backup, so
+// the archive is consistent while the program has the file open; the
+// archive is written under a temporary name, read back entry by entry and
+// only then given its real name, so a failure never leaves half an archive
+// where a good one is expected.
+namespace backup {
+
+extern const QString kAutoPrefix;   // "Auto_": the automatic backup and the restore's safety archive
+
+struct Events : ziparchive::Progress {
+    std::function<void(const QString& archivePath)> named;  // the path, once it is known
+    std::function<void()> saving;                           // checking and moving it into place
+};
+
+struct Result {
+    bool ok = false;
+    QString message;       // why it failed, for the user
+    QString archivePath;
+    int files = 0;
+    QString replacedTo;    // where an older archive of the same name went
+};
+
+// The backup folder for a stored BackupPath: the program directory + "Backup"
+// when blank; a relative path counts from the program directory.
+QString folderFor(const QString& backupPath);
+// The data module's backup folder (Setup.BackupPath). Throws store::Error.
+QString folder(TDm& dm);
+// The archive's file name at Clock::now(): prefix + "YYMMDD_hhmm.zip".
+QString archiveName(const QString& prefix = QString());
+
+// The data module's database and data directory into its backup folder.
+Result make(TDm& dm, const QString& prefix = QString(), const Events& events = {});
+// The same with everything named: the database connection to snapshot, the
+// data directory whose files go in, and the folder the archive goes to.
+Result make(store::Database& db, const QString& dataDir, const QString& folder, const QString& prefix,
+            const Events& events = {});
+
+// Sends an older archive away; true with where it went. QFile::moveToTrash
+// unless replaced (tests use this to take the "Trash" folder path).
+using Trasher = std::function<bool(const QString& file, QString* whereTo)>;
+void setTrasher(Trasher t);
+
+} // namespace backup
+
+// "vetly --backup": prepares the data directory as a start does, opens it and
+// writes the same archive as "자료 백업", without a window. Prints the
+// archive's path; on failure prints the reason to err and returns non-zero.
+int runUnattendedBackup(QTextStream& out, QTextStream& err);
