@@ -11,6 +11,16 @@ namespace birthdays {
 // unchanged (other calendar text, not a date text, or no such lunar day).
 std::optional<QString> thisYearDate(const QString& stored, const QString& calendar, int year);
 
+// The same, telling a calendar text we leave alone (Kept) from a date that
+// could not be worked out (Failed): the yearly refresh skips the age after a
+// failure but not after a kept date.
+struct YearDate {
+    enum Kind { Set, Kept, Failed };
+    Kind kind = Failed;
+    QString date;   // when Set
+};
+YearDate resolveThisYear(const QString& stored, const QString& calendar, int year);
+
 // Korean age: year − birth year + 1; nullopt when the birth date is not a date text.
 std::optional<int> koreanAge(const QString& birthDay, int year);
 

@@ -1,0 +1,90 @@
+#pragma once
+#include "customers/KbReader.h"
+#include <QDialog>
+#include <QHash>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class DbGrid;
+class DbBinder;
+
+namespace store {
+class Table;
+}
+
+// The customer screen: every customer, the current one's details, pets,
+// hotel guests and histories, and every counter operation on that customer.
+class TFrmCustomer : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmCustomer(QWidget* parent = nullptr);
+    ~TFrmCustomer() override;
+
+    // Opens the screen modally (the main menu's "고객 관리").
+    static int execute(QWidget* parent);
+
+    // The lists, in the order the keys are described: customers, pets,
+    // hotel guests, then the five histories.
+    DbGrid* customerList() const { return m_customers; }
+    DbGrid* petList() const { return m_pets; }
+    DbGrid* hotelList() const { return m_hotel; }
+    DbGrid* historyList(const QString& table) const { return m_histories.value(table); }
+    QPushButton* button(const QString& caption) const { return m_buttons.value(caption); }
+    QLabel* countLabel() const { return m_count; }
+    QListWidget* deviceLog() const { return m_log; }
+    const KbReader& reader() const { return m_reader; }
+
+    // The list that has (or last had) the focus.
+    DbGrid* focusedList() const;
+    void setFocusedList(DbGrid* list);
+
+public Q_SLOTS:
+    void registerClicked();
+    void editClicked();
+    void deleteClicked();
+    void findClicked();
+    void serviceKey(int fkey); // 1..9
+    void reservationClicked();
+    void photoClicked();
+    void photoDeleteClicked();
+    // One tick of the reservation alert.
+    void checkReservations();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void build();
+    void activate();
+    void readerNumber(const QString& number);
+    bool hasCustomer() const;
+    bool hasPet() const;
+    void updateCount();
+    void showPetPicture();
+    QPushButton* addButton(const QString& caption, const QString& hint);
+
+    DbGrid* m_customers;
+    DbGrid* m_pets;
+    DbGrid* m_hotel;
+    QHash<QString, DbGrid*> m_histories;
+    QHash<QString, QPushButton*> m_buttons;
+    QList<DbGrid*> m_lists;
+    DbGrid* m_lastFocused = nullptr;
+    QLabel* m_count;
+    QLabel* m_petPicture;
+    QListWidget* m_log;
+    QTabWidget* m_tabs;
+    QTimer* m_alarm;
+    DbBinder* m_detail;
+    DbBinder* m_petBinder;
+    DbBinder* m_hotelBinder;
+    KbReader m_reader;
+};

@@ -1,0 +1,272 @@
+#include "customers/uGoFind.h"
+#include "customers/CustomerRules.h"
+#include "frame/IniFile.h"
+#include "frame/ProgramDir.h"
+#include "platform/DbControls.h"
+#include "platform/Guard.h"
+#include "platform/Inputs.h"
+#include "platform/Prompter.h"
+#include "store/uDm.h"
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSection = QStringLiteral("FindGo");
+const QString kKey = QStringLiteral("0");
+constexpr int kDefaultItem = TFrmGoFind::ByTel;
+
+QString iniPath() { return ProgramDir::file(QStringLiteral("Vetly.ini")); }
+
+// Searches match the typed text literally (instr, not LIKE, so "%" and "_"
+// are plain characters), Latin letters in either case; the text is always a
+// bound value.
+struct Search {
+    const char* sql;
+    QStringList captions;
+    const char* none;
+};
+
+const Search& search(int item)
+{
+    static const Search name{
+        "SELECT Gono, Name, Tel1 FROM Gomast\n"
+        "WHERE instr(lower(ifnull(Name, '')), lower(:text)) > 0\n"
+        "ORDER BY Gono COLLATE NOCASE, No",
+        {QStringLiteral("고객번호"), QStringLiteral("고객성명"), QStringLiteral("자택번호")},
+        "찾은 고객이 없습니다."};
+    static const Search pet{
+        "SELECT p.PetKinds AS PetKinds, p.PetName AS PetName, g.Gono AS Gono, g.Name AS Name, g.Tel1 AS Tel1\n"
+        "FROM Pet p JOIN Gomast g ON g.Gono = p.Gono COLLATE NOCASE\n"
+        "WHERE instr(lower(ifnull(p.PetName, '')), lower(:text)) > 0\n"
+        "ORDER BY g.Gono COLLATE NOCASE, p.No",
+        {QStringLiteral("동물종류"), QStringLiteral("동물이름"), QStringLiteral("고객번호"), QStringLiteral("고객성명"),
+         QStringLiteral("자택번호")},
+        "찾은 동물이 없습니다."};
+    static const Search tel{
+        "SELECT Gono, Name, Tel1 FROM Gomast\n"
+        "WHERE instr(ifnull(Tel13, ''), :text) > 0\n"
+        "ORDER BY Gono COLLATE NOCASE, No",
+        {QStringLiteral("고객번호"), QStringLiteral("고객성명"), QStringLiteral("자택번호")},
+        "찾은 고객이 없습니다."};
+    static const Search mobile{
+        "SELECT Gono, Name, Handphone FROM Gomast\n"
+        "WHERE instr(ifnull(Handphone, ''), :text) > 0\n"
+        "ORDER BY Gono COLLATE NOCASE, No",
+        {QStringLiteral("고객번호"), QStringLiteral("고객성명"), QStringLiteral("이동전화")},
+        "찾은 고객이 없습니다."};
+    switch (item) {
+    case TFrmGoFind::ByPet:
+        return pet;
+    case TFrmGoFind::ByTel:
+        return tel;
+    case TFrmGoFind::ByMobile:
+        return mobile;
+    default:
+        return name;
+    }
+}
+
+void say(const QString& text, QWidget* parent) { Prompter::get().message(text, Prompter::Kind::Information, parent); }
+
+} // namespace
+
+TFrmGoFind::TFrmGoFind(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("고객찾기"));
+    m_pages = new QStackedWidget(this);
+
+    // Search page.
+    auto* searchPage = new QWidget;
+    auto* group = new QGroupBox(QStringLiteral("검색 조건"), searchPage);
+    auto* radios = new QVBoxLayout(group);
+    m_items = new QButtonGroup(this);
+    const char* const names[] = {"고객번호", "고객성명", "동물이름", "전화번호", "이동전화"};
+    for (int i = 0; i < int(std::size(names)); ++i) {
+        auto* r = new QRadioButton(QString::fromUtf8(names[i]), group);
+        m_items->addButton(r, i);
+        radios->addWidget(r);
+    }
+    m_text = new QLineEdit(searchPage);
+    m_text->setObjectName(QStringLiteral("FindText"));
+    m_text->setMaxLength(40);
+    auto* find = new QPushButton(QStringLiteral("찾아라"), searchPage);
+    auto* cancel = new QPushButton(QStringLiteral("취 소"), searchPage);
+    find->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+    connect(find, &QPushButton::clicked, this, &TFrmGoFind::findClicked);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_text, &QLineEdit::returnPressed, this, &TFrmGoFind::findClicked);
+    connect(m_items, &QButtonGroup::idClicked, this, [this] {
+        updateInputHint();
+        m_text->setFocus();
+    });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(find);
+    buttons->addWidget(cancel);
+    auto* sp = new QVBoxLayout(searchPage);
+    sp->addWidget(group);
+    sp->addWidget(m_text);
+    sp->addLayout(buttons);
+    m_pages->addWidget(searchPage);
+
+    // Result page.
+    m_grid = new DbGrid;
+    m_grid->setDataSet(Dm->QrTotal, Dm->DsTotal);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->installEventFilter(this);
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, &TFrmGoFind::chooseResult);
+    m_pages->addWidget(m_grid);
+
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(m_pages);
+    resize(460, 320);
+
+    IniFile ini(iniPath());
+    setItem(ini.readInteger(kSection, kKey, kDefaultItem));
+    m_pages->setCurrentIndex(0);
+    m_text->setFocus();
+}
+
+int TFrmGoFind::item() const { return m_items->checkedId(); }
+
+void TFrmGoFind::setItem(int item)
+{
+    if (item < ByNumber || item > ByMobile)
+        item = kDefaultItem;
+    m_items->button(item)->setChecked(true);
+    updateInputHint();
+}
+
+bool TFrmGoFind::showingResults() const { return m_pages->currentIndex() == 1; }
+
+void TFrmGoFind::updateInputHint()
+{
+    if (item() == ByName || item() == ByPet) {
+        inputhint::hangul(m_text);
+    } else {
+        m_text->setProperty("hangulInput", false);
+        inputhint::latin(m_text);
+    }
+}
+
+void TFrmGoFind::findClicked()
+{
+    guarded(this, [this] {
+        const QString text = m_text->text().trimmed();
+        const int it = item();
+        if (text.isEmpty()) {
+            // Only the pet search closes on an empty text; the others wait for one.
+            if (it == ByPet)
+                reject();
+            return;
+        }
+        if (it == ByNumber) {
+            const std::optional<QString> gono = customer::formatNumber(text, customer::numberWidth());
+            if (!gono) {
+                Prompter::get().message(QStringLiteral("고객번호는 숫자로만 입력하세요."), Prompter::Kind::Warning,
+                                        this);
+                m_text->setFocus();
+                m_text->selectAll();
+                return;
+            }
+            store::Table* g = Dm->DbGomast;
+            g->setIndexName(QStringLiteral("IGONO"));
+            if (g->findKey({*gono}))
+                accept();
+            else
+                say(QStringLiteral("해당고객이 없습니다."), this);
+            return;
+        }
+        const Search& s = search(it);
+        store::Query* q = Dm->QrTotal;
+        q->setSql(QString::fromUtf8(s.sql));
+        q->setParam(QStringLiteral("text"), text);
+        q->open();
+        if (q->isEmpty()) {
+            q->close();
+            say(QString::fromUtf8(s.none), this);
+            m_text->setFocus();
+            return;
+        }
+        showResults(s.captions);
+    });
+}
+
+void TFrmGoFind::showResults(const QStringList& captions)
+{
+    store::Query* q = Dm->QrTotal;
+    for (int i = 0; i < q->fieldCount() && i < captions.size(); ++i)
+        q->fieldInfo(i).caption = captions[i];
+    Dm->DsTotal->refreshColumns();
+    for (int c = 0; c < Dm->DsTotal->columnCount(); ++c)
+        m_grid->setColumnWidth(c, 110);
+    // Room for an eight-digit number.
+    const int gonoCol = Dm->DsTotal->columnOf(q->fieldIndex(QStringLiteral("Gono")));
+    if (gonoCol >= 0)
+        m_grid->setColumnWidth(gonoCol, m_grid->fontMetrics().horizontalAdvance(QString(8, QLatin1Char('0'))) + 16);
+    q->first();
+    m_pages->setCurrentIndex(1);
+    m_grid->setFocus();
+}
+
+void TFrmGoFind::chooseResult()
+{
+    guarded(this, [this] {
+        store::Query* q = Dm->QrTotal;
+        if (!q->active() || q->recNo() < 1)
+            return;
+        const QString gono = q->fieldByName(QStringLiteral("Gono")).asString();
+        store::Table* g = Dm->DbGomast;
+        g->setIndexName(QStringLiteral("IGONO"));
+        if (!g->findKey({gono})) {
+            // Removed since the list was read.
+            say(QStringLiteral("해당고객이 없습니다."), this);
+            return;
+        }
+        q->close();
+        accept();
+    });
+}
+
+bool TFrmGoFind::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == m_grid && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            chooseResult();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TFrmGoFind::done(int r)
+{
+    IniFile ini(iniPath());
+    ini.writeInteger(kSection, kKey, item());
+    // A choice that cannot be remembered is not worth a message.
+    ini.save();
+    if (Dm && Dm->QrTotal->active())
+        Dm->QrTotal->close();
+    QDialog::done(r);
+}
+
+int TFrmGoFind::execute(QWidget* parent)
+{
+    int result = QDialog::Rejected;
+    guarded(parent, [&] {
+        TFrmGoFind dlg(parent);
+        result = runner ? runner(dlg) : dlg.exec();
+    });
+    return result;
+}

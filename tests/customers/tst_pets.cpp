@@ -1,0 +1,465 @@
+// Pet sales and pet edits, and what they move in the customer's totals.
+#include "DiskReader.h"
+#include "TestHome.h"
+#include "customers/PetRules.h"
+#include "customers/uPetEdit.h"
+#include "customers/uPetInput.h"
+#include "frame/Clock.h"
+#include "platform/Prompter.h"
+#include "store/CreateDB.h"
+#include "store/uDm.h"
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+using namespace store;
+
+class TstPets : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestHome> home;
+    std::unique_ptr<TDm> dm;
+    std::unique_ptr<ScriptedPrompter> prompts;
+    QString dbFile;
+
+    QString disk(const QString& sql) const { return diskValue(dbFile, sql); }
+    QString customer() const
+    {
+        return disk("SELECT Outpay || '|' || BonusJanPay || '|' || MiPay || '|' || Incount || '|' || LastDate "
+                    "FROM Gomast WHERE Gono = '00001'");
+    }
+    QString pet(const QString& fields) const
+    {
+        return disk(QString("SELECT %1 FROM Pet WHERE Gono = '00001'").arg(fields));
+    }
+    int petCount() const { return disk("SELECT count(*) FROM Pet").toInt(); }
+
+    // Test rows go straight to the file, as an earlier session would leave them.
+    void insert(const QString& table, const QVariantMap& fields)
+    {
+        QStringList cols, marks;
+        QVariantList values;
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+            cols << QString("\"%1\"").arg(it.key());
+            marks << "?";
+            values << it.value();
+        }
+        Dm->db()->exec(QString("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(table, cols.join(", "), marks.join(", ")),
+                       values);
+    }
+
+    void addCustomer(double mipay, const QString& lastDate)
+    {
+        insert("Gomast", {{"Gono", "00001"}, {"Name", "김민지"}, {"Outpay", 120000}, {"BonusJanPay", 3000},
+                          {"MiPay", mipay}, {"Incount", 4}, {"LastDate", lastDate}});
+        for (Table* t : Dm->tables())
+            t->refresh();
+        QVERIFY(Dm->DbGomast->locate("Gono", "00001", false));
+    }
+
+    // What the customer screen does before opening the sale.
+    void appendPet()
+    {
+        Table* p = Dm->DbPet;
+        p->append();
+        p->fieldByName("Gono").setAsString("00001");
+        p->fieldByName("Name").setAsString("김민지");
+        p->fieldByName("SalesDay").setAsString(Clock::todayText());
+        for (const char* f : {"SalesPay", "InPay", "MiPay"})
+            p->fieldByName(f).setAsFloat(0);
+    }
+
+    void addSoldPet()
+    {
+        insert("Pet", {{"Gono", "00001"}, {"Name", "김민지"}, {"PetKinds", "푸들"}, {"PetName", "초코"},
+                       {"BirthDay", "2024-05-01"}, {"SalesDay", "2026-10-01"}, {"SalesPay", 500000},
+                       {"InPay", 200000}, {"MiPay", 300000}, {"PayGubun", "신용카드"}, {"Nai", 2}});
+        Dm->DbPet->refresh();
+        QCOMPARE(Dm->DbPet->recordCount(), 1);
+    }
+
+    static void activate(QDialog& dlg)
+    {
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    }
+
+    static QLineEdit* box(QDialog& dlg, const QString& name)
+    {
+        auto* e = dlg.findChild<QLineEdit*>(name);
+        if (!e)
+            qFatal("no box %s", qPrintable(name));
+        return e;
+    }
+
+    // Types digits as a user would and leaves the box with Enter.
+    static void typeAndLeave(QDialog& dlg, const QString& name, const QString& text)
+    {
+        QLineEdit* e = box(dlg, name);
+        e->setFocus();
+        QVERIFY(e->hasFocus());
+        e->selectAll();
+        QTest::keyClicks(e, text);
+        QTest::keyClick(e, Qt::Key_Return);
+    }
+
+    static QPushButton* button(QDialog& dlg, const QString& caption)
+    {
+        for (QPushButton* b : dlg.findChildren<QPushButton*>())
+            if (b->text() == caption)
+                return b;
+        qFatal("no button %s", qPrintable(caption));
+        return nullptr;
+    }
+
+    static QStringList buttonCaptions(QDialog& dlg)
+    {
+        QStringList out;
+        for (QPushButton* b : dlg.findChildren<QPushButton*>())
+            out << b->text();
+        return out;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        home = std::make_unique<TestHome>(); // today is 2026-12-15
+        const auto r = CreateDB::run();
+        QVERIFY(r.ok);
+        dbFile = CreateDB::databasePath(r.dataDir);
+        dm = std::make_unique<TDm>(r.dataDir);
+        Dm = dm.get();
+        prompts = std::make_unique<ScriptedPrompter>();
+    }
+    void cleanup()
+    {
+        TFrmPetInput::runner = {};
+        TFrmPetEdit::runner = {};
+        prompts.reset();
+        dm.reset();
+        home.reset();
+    }
+
+    // ---- sale -------------------------------------------------------------------------
+
+    void saleMovesOnlyOwingAndVisit_data()
+    {
+        QTest::addColumn<QString>("price");       // typed; empty = left as it was
+        QTest::addColumn<QString>("paid");        // typed; empty = untouched
+        QTest::addColumn<QString>("pressed");
+        QTest::addColumn<QString>("petAmounts");  // SalesPay|InPay|MiPay|PayGubun
+        QTest::addColumn<QString>("customerAfter");
+
+        // The customer: Outpay 120,000, points 3,000, owing 50,000, 4 visits, last 2026-11-30.
+        QTest::newRow("paid in full") << "500000" << "" << "현금 결제" << "500000.0|500000.0|0.0|현금"
+                                      << "120000.0|3000.0|50000.0|5.0|2026-12-15";
+        QTest::newRow("part paid by card") << "500000" << "200000" << "카드 결제"
+                                           << "500000.0|200000.0|300000.0|신용카드"
+                                           << "120000.0|3000.0|350000.0|5.0|2026-12-15";
+        QTest::newRow("brought in, price 0") << "" << "" << "현금 결제" << "0.0|0.0|0.0|현금"
+                                             << "120000.0|3000.0|50000.0|5.0|2026-12-15";
+    }
+    void saleMovesOnlyOwingAndVisit()
+    {
+        QFETCH(QString, price);
+        QFETCH(QString, paid);
+        QFETCH(QString, pressed);
+        QFETCH(QString, petAmounts);
+        QFETCH(QString, customerAfter);
+        addCustomer(50000, "2026-11-30");
+        appendPet();
+
+        TFrmPetInput dlg;
+        activate(dlg);
+        QCOMPARE(box(dlg, "SalesDay")->text(), QString("2026-12-15"));
+        box(dlg, "PetKinds")->setText("말티즈");
+        box(dlg, "PetName")->setText("두부");
+        typeAndLeave(dlg, "BirthDay", "20190305");
+        QCOMPARE(box(dlg, "Nai")->text(), QString("7"));
+        if (!price.isEmpty()) {
+            typeAndLeave(dlg, "SalesPay", price);
+            QCOMPARE(box(dlg, "InPay")->text().remove(','), QString("500000"));
+        }
+        if (!paid.isEmpty())
+            typeAndLeave(dlg, "InPay", paid);
+        button(dlg, pressed)->click();
+
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(petCount(), 1);
+        QCOMPARE(pet("SalesPay || '|' || InPay || '|' || MiPay || '|' || PayGubun"), petAmounts);
+        QCOMPARE(pet("PetKinds || '|' || PetName || '|' || Name || '|' || BirthDay || '|' || SalesDay || '|' || Nai"),
+                 QString("말티즈|두부|김민지|2019-03-05|2026-12-15|7"));
+        QCOMPARE(pet("ifnull(BonusPoint, '-')"), QString("-"));
+        QCOMPARE(customer(), customerAfter);
+        QVERIFY(!Dm->DbPet->editing());
+        QVERIFY(!Dm->DbGomast->editing());
+        QCOMPARE(Dm->DbGomast->fieldByName("MiPay").asFloat(), customerAfter.section('|', 2, 2).toDouble());
+        QVERIFY(prompts->entries.isEmpty());
+    }
+
+    void saleCountsAVisitOnlyAfterTheLastOne_data()
+    {
+        QTest::addColumn<QString>("typedDate");
+        QTest::addColumn<QString>("visitsAndLast");
+        // The customer last came on 2026-12-01 and has 4 visits.
+        QTest::newRow("before the last visit") << "20261110" << "4.0|2026-12-01";
+        QTest::newRow("on the day of the last visit") << "20261201" << "4.0|2026-12-01";
+        QTest::newRow("after it") << "20261214" << "5.0|2026-12-14";
+    }
+    void saleCountsAVisitOnlyAfterTheLastOne()
+    {
+        QFETCH(QString, typedDate);
+        QFETCH(QString, visitsAndLast);
+        addCustomer(0, "2026-12-01");
+        appendPet();
+        TFrmPetInput dlg;
+        activate(dlg);
+        typeAndLeave(dlg, "SalesDay", typedDate);
+        typeAndLeave(dlg, "SalesPay", "100000");
+        typeAndLeave(dlg, "InPay", "40000");
+        dlg.cashClicked();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(customer().section('|', 2), "60000.0|" + visitsAndLast);
+        QCOMPARE(pet("SalesDay"), box(dlg, "SalesDay")->text());
+    }
+
+    void ageFromBirth_data()
+    {
+        QTest::addColumn<QString>("birth");
+        QTest::addColumn<int>("age");
+        QTest::newRow("2019 in 2026, no +1") << "2019-03-05" << 7;
+        QTest::newRow("born this year") << "2026-12-31" << 0;
+        QTest::newRow("blank entry") << "    -  -" << -1;
+        QTest::newRow("year half typed") << "201 -  -" << -1;
+        QTest::newRow("letters") << "2O19-03-05" << -1;
+        QTest::newRow("empty") << "" << -1;
+        QTest::newRow("a year still to come") << "2028-01-01" << -1;
+    }
+    void ageFromBirth()
+    {
+        QFETCH(QString, birth);
+        QFETCH(int, age);
+        QCOMPARE(petrules::ageFromBirth(birth, 2026), age);
+    }
+
+    void birthThatGivesNoAgeKeepsTheAge()
+    {
+        addCustomer(0, "2026-11-30");
+        addSoldPet();
+        Dm->DbPet->edit();
+        TFrmPetEdit dlg;
+        activate(dlg);
+        QLineEdit* birth = box(dlg, "BirthDay");
+        birth->setFocus();
+        birth->selectAll();
+        QTest::keyClicks(birth, "20");
+        QTest::keyClick(birth, Qt::Key_Return);
+        QCOMPARE(box(dlg, "Nai")->text(), QString("2"));
+        dlg.applyClicked();
+        QCOMPARE(pet("Nai"), QString("2"));
+    }
+
+    // ---- edit ----------------------------------------------------------------------------
+
+    void editMovesOwingByItsChange_data()
+    {
+        QTest::addColumn<QString>("paid");      // typed into 입금액; empty = untouched
+        QTest::addColumn<QString>("petAfter");  // InPay|MiPay|PayGubun|PetName
+        QTest::addColumn<QString>("customerOwing");
+        // The pet: 500,000, 200,000 paid, 300,000 owing, sold by card.
+        // The customer owes 450,000 in all.
+        QTest::newRow("owing lowered to 100,000") << "400000" << "400000.0|100000.0|현금|초코" << "250000.0";
+        QTest::newRow("owing raised to 400,000") << "100000" << "100000.0|400000.0|현금|초코" << "550000.0";
+        QTest::newRow("other boxes only") << "" << "200000.0|300000.0|현금|보리" << "450000.0";
+    }
+    void editMovesOwingByItsChange()
+    {
+        QFETCH(QString, paid);
+        QFETCH(QString, petAfter);
+        QFETCH(QString, customerOwing);
+        addCustomer(450000, "2026-11-30");
+        addSoldPet();
+        double remembered = -1;
+        QString birthShown;
+        TFrmPetEdit::runner = [&](TFrmPetEdit& dlg) {
+            activate(dlg);
+            remembered = dlg.rememberedMiPay();
+            birthShown = box(dlg, "BirthDay")->text();
+            if (paid.isEmpty())
+                box(dlg, "PetName")->setText("보리");
+            else
+                typeAndLeave(dlg, "InPay", paid);
+            button(dlg, "적  용")->click();
+            return dlg.result();
+        };
+        QCOMPARE(TFrmPetEdit::execute(nullptr), int(QDialog::Accepted));
+        QCOMPARE(remembered, 300000.0);
+        QCOMPARE(birthShown, QString("2024-05-01"));
+        QCOMPARE(pet("InPay || '|' || MiPay || '|' || PayGubun || '|' || PetName"), petAfter);
+        QCOMPARE(pet("SalesPay || '|' || SalesDay || '|' || BirthDay"), QString("500000.0|2026-10-01|2024-05-01"));
+        QCOMPARE(customer(), "120000.0|3000.0|" + customerOwing + "|4.0|2026-11-30");
+        QVERIFY(!Dm->DbPet->editing());
+        QVERIFY(prompts->entries.isEmpty());
+    }
+
+    // ---- leaving without saving, refusals, failures ---------------------------------------------
+
+    void cancelLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("sale");
+        QTest::newRow("sale") << true;
+        QTest::newRow("edit") << false;
+    }
+    void cancelLeavesNothing()
+    {
+        QFETCH(bool, sale);
+        addCustomer(450000, "2026-11-30");
+        addSoldPet();
+        const QString before = disk("SELECT group_concat(PetName || InPay || MiPay) FROM Pet");
+        const QString customerBefore = customer();
+        auto fillAndCancel = [&](QDialog& dlg) {
+            activate(dlg);
+            box(dlg, "PetName")->setText("두부");
+            typeAndLeave(dlg, "SalesPay", "700000");
+            typeAndLeave(dlg, "InPay", "100");
+            button(dlg, "취  소")->click();
+            return dlg.result();
+        };
+        int result;
+        if (sale) {
+            appendPet();
+            TFrmPetInput::runner = fillAndCancel;
+            result = TFrmPetInput::execute(nullptr);
+        } else {
+            TFrmPetEdit::runner = fillAndCancel;
+            result = TFrmPetEdit::execute(nullptr);
+        }
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(disk("SELECT group_concat(PetName || InPay || MiPay) FROM Pet"), before);
+        QCOMPARE(customer(), customerBefore);
+        QVERIFY(!Dm->DbPet->editing());
+        QCOMPARE(Dm->DbPet->recordCount(), 1);
+        QCOMPARE(Dm->DbPet->fieldByName("PetName").asString(), QString("초코"));
+    }
+
+    void moneyBoxRefusesText_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("leaveFirst");
+        QTest::newRow("price, left") << "SalesPay" << "판매가" << true;
+        QTest::newRow("paid, left") << "InPay" << "입금액" << true;
+        QTest::newRow("owing, saved at once") << "MiPay" << "미수금액" << false;
+        QTest::newRow("price, saved at once") << "SalesPay" << "판매가" << false;
+    }
+    void moneyBoxRefusesText()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, caption);
+        QFETCH(bool, leaveFirst);
+        addCustomer(0, "2026-11-30");
+        appendPet();
+        TFrmPetInput dlg;
+        activate(dlg);
+        typeAndLeave(dlg, "SalesPay", "90000");
+        typeAndLeave(dlg, "InPay", "30000");
+        QLineEdit* bad = box(dlg, field);
+        if (leaveFirst) {
+            typeAndLeave(dlg, field, "5O0");
+            QVERIFY(bad->hasFocus()); // sent back to be corrected
+        } else {
+            bad->setText("5O0");
+            dlg.cashClicked();
+        }
+
+        QCOMPARE(prompts->texts("error").size(), 1);
+        QVERIFY2(prompts->last().contains(caption), qPrintable(prompts->last()));
+        QVERIFY(dlg.isVisible());
+        QVERIFY(dlg.result() != QDialog::Accepted);
+        QCOMPARE(petCount(), 0);
+        QCOMPARE(customer(), QString("120000.0|3000.0|0.0|4.0|2026-11-30"));
+        // No amount moved on the refused text, and the box is usable again.
+        QCOMPARE(box(dlg, "SalesPay")->text().remove(','), QString("90000"));
+        QCOMPARE(box(dlg, "InPay")->text().remove(','), QString("30000"));
+        QCOMPARE(box(dlg, "MiPay")->text().remove(','), QString("60000"));
+        QCOMPARE(Dm->DbPet->state(), Table::State::Insert);
+        bad->setText("80000");
+        dlg.cashClicked();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(pet(field), QString("80000.0"));
+    }
+
+    void failedSaveKeepsTheEntries()
+    {
+        addCustomer(50000, "2026-11-30");
+        appendPet();
+        TFrmPetInput dlg;
+        activate(dlg);
+        box(dlg, "PetName")->setText("두부");
+        typeAndLeave(dlg, "SalesPay", "500000");
+        typeAndLeave(dlg, "InPay", "200000");
+        Dm->db()->exec("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON Gomast BEGIN SELECT RAISE(ABORT, 'refused'); END");
+
+        dlg.cardClicked();
+
+        QCOMPARE(prompts->texts("error").size(), 1);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(petCount(), 0); // the pet went back with the customer
+        QCOMPARE(customer(), QString("120000.0|3000.0|50000.0|4.0|2026-11-30"));
+        QCOMPARE(Dm->DbPet->state(), Table::State::Insert);
+        QCOMPARE(box(dlg, "PetName")->text(), QString("두부"));
+        QCOMPARE(box(dlg, "MiPay")->text().remove(','), QString("300000"));
+
+        Dm->db()->exec("DROP TRIGGER refuse");
+        dlg.cardClicked();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(petCount(), 1);
+        QCOMPARE(pet("PetName || '|' || MiPay || '|' || PayGubun"), QString("두부|300000.0|신용카드"));
+        QCOMPARE(customer(), QString("120000.0|3000.0|350000.0|5.0|2026-12-15"));
+    }
+
+    // ---- the dialogs themselves -------------------------------------------------------------------
+
+    void enterWalksTheBoxes()
+    {
+        addCustomer(0, "2026-11-30");
+        appendPet();
+        TFrmPetInput dlg;
+        activate(dlg);
+        QCOMPARE(dlg.windowTitle(), QString("애완동물 분양"));
+        QCOMPARE(buttonCaptions(dlg), QStringList({"현금 결제", "카드 결제", "취  소"}));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("PetKinds"));
+        const QStringList expected{"SalesDay", "PetKinds", "PetName", "Memo", "BirthDay", "Sex",
+                                   "Nai",      "SalesPay", "InPay",   "MiPay", "Feed",  "Mcolor"};
+        box(dlg, "SalesDay")->setFocus();
+        QStringList walked{QApplication::focusWidget()->objectName()};
+        while (walked.size() < expected.size()) {
+            QWidget* w = QApplication::focusWidget();
+            // The sex list keeps its arrows for its choices.
+            QTest::keyClick(w, walked.size() % 2 || w->objectName() == "Sex" ? Qt::Key_Return : Qt::Key_Down);
+            walked << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(walked, expected);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("Feed"));
+        QVERIFY(dlg.isVisible());
+        QVERIFY(box(dlg, "PetName")->property("hangulInput").toBool());
+        QVERIFY(!box(dlg, "SalesPay")->property("hangulInput").toBool());
+        QVERIFY(box(dlg, "Gono")->isReadOnly());
+        QCOMPARE(box(dlg, "Gono")->text(), QString("00001"));
+        QCOMPARE(box(dlg, "Name")->text(), QString("김민지"));
+
+        dlg.reject();
+        addSoldPet();
+        Dm->DbPet->edit();
+        TFrmPetEdit edit;
+        QCOMPARE(edit.windowTitle(), QString("애완동물 정보 수정"));
+        QCOMPARE(buttonCaptions(edit), QStringList({"적  용", "취  소"}));
+    }
+};
+
+QTEST_MAIN(TstPets)
+#include "tst_pets.moc"
