@@ -5,10 +5,22 @@
 #include "frame/Pictures.h"
 #include "frame/SellerInfo.h"
 #include "frame/uAbout.h"
+#include "customers/uBirthDayCalcu.h"
+#include "customers/uCustomer.h"
 #include "frame/uLogin.h"
 #include "platform/Guard.h"
 #include "platform/Prompter.h"
+#include "maintenance/uAutoBackup.h"
+#include "maintenance/uBackup.h"
+#include "maintenance/uDataRebuild.h"
+#include "maintenance/uRestore.h"
+#include "settings/uCarePay.h"
+#include "settings/uClinicStyle.h"
+#include "settings/uDamdang.h"
 #include "settings/uSetup.h"
+#include "settings/uStyle.h"
+#include "settings/uZipcode.h"
+#include "stock/uSangpum.h"
 #include "settings/uUser.h"
 #include "settings/uUserList.h"
 #include "store/uDm.h"
@@ -30,6 +42,8 @@ QString instanceLockPath()
 {
     return QDir(QDir::tempPath()).filePath(QStringLiteral("{FBA04851-FFA5-4499-9AC8-DA2978CAD4D1}.lock"));
 }
+
+std::function<void(QWidget*)> TMyMenu::runAutoBackup = [](QWidget* parent) { TFrmAutoBackup::execute(parent); };
 
 std::function<bool(QWidget*)> TMyMenu::runLogin = [](QWidget* parent) {
     TFrmLogIn dlg(parent);
@@ -102,7 +116,7 @@ void TFrmMain::buildMenu()
 
     // Items whose screens are not built yet stay disabled.
     QMenu* m = bar->addMenu(QStringLiteral("관  리"));
-    item(m, QStringLiteral("고객 관리"), &TMyMenu::customer, false);
+    item(m, QStringLiteral("고객 관리"), &TMyMenu::customer, true);
     item(m, QStringLiteral("상품 관리"), nullptr, false);
     item(m, QStringLiteral("금전 출납부"), nullptr, false);
     item(m, QStringLiteral("분     석"), nullptr, false);
@@ -111,8 +125,12 @@ void TFrmMain::buildMenu()
     item(m, QStringLiteral("종     료"), &TMyMenu::close, true);
 
     m = bar->addMenu(QStringLiteral("기초 등록"));
-    for (const char* c : {"상품 등록", "미용 품목 등록", "진료 품목 등록", "관리비 등록", "담당자 등록", "우편번호 등록"})
-        item(m, QString::fromUtf8(c), nullptr, false);
+    item(m, QStringLiteral("상품 등록"), &TMyMenu::products, true);
+    item(m, QStringLiteral("미용 품목 등록"), &TMyMenu::grooming, true);
+    item(m, QStringLiteral("진료 품목 등록"), &TMyMenu::clinic, true);
+    item(m, QStringLiteral("관리비 등록"), &TMyMenu::carePay, true);
+    item(m, QStringLiteral("담당자 등록"), &TMyMenu::staff, true);
+    item(m, QStringLiteral("우편번호 등록"), &TMyMenu::postalCodes, true);
 
     m = bar->addMenu(QStringLiteral("기초 설정"));
     item(m, QStringLiteral("사용자 정보"), &TMyMenu::userInfo, true);
@@ -120,8 +138,10 @@ void TFrmMain::buildMenu()
     item(m, QStringLiteral("관리자 등록"), &TMyMenu::userList, true);
 
     m = bar->addMenu(QStringLiteral("자료 관리"));
-    for (const char* c : {"자료 백업", "자료 정리", "금년생일/기념 정리", "자료 복구"})
-        item(m, QString::fromUtf8(c), nullptr, false);
+    item(m, QStringLiteral("자료 백업"), &TMyMenu::backup, true);
+    item(m, QStringLiteral("자료 정리"), &TMyMenu::rebuild, true);
+    item(m, QStringLiteral("금년생일/기념 정리"), &TMyMenu::birthdays, true);
+    item(m, QStringLiteral("자료 복구"), &TMyMenu::restore, true);
 
     m = bar->addMenu(QStringLiteral("도움말"));
     item(m, QStringLiteral("About"), &TMyMenu::about, true);
@@ -236,7 +256,21 @@ void TMyMenu::customer()
 {
     if (!customerGuard())
         return;
+    TFrmCustomer::execute(m_main);
 }
+
+void TMyMenu::products() { TFrmSangpum::execute(m_main); }
+void TMyMenu::grooming() { TFrmStyle::execute(m_main); }
+void TMyMenu::clinic() { TFrmClinicStyle::execute(m_main); }
+void TMyMenu::carePay() { TFrmCarePay::execute(m_main); }
+void TMyMenu::staff() { TFrmDamdang::execute(m_main); }
+void TMyMenu::postalCodes() { TFrmZipcode::execute(m_main); }
+
+void TMyMenu::backup() { TFrmBackup::execute(m_main); }
+void TMyMenu::rebuild() { TFrmDataRebuild::execute(m_main); }
+void TMyMenu::restore() { TFrmRestore::execute(m_main); }
+
+void TMyMenu::birthdays() { TFrmBirthDayCalcu::execute(m_main); }
 
 void TMyMenu::logOff()
 {
@@ -278,5 +312,6 @@ bool TMyMenu::exitReminder()
     setup->edit();
     setup->fieldByName(QStringLiteral("BackupDate")).setAsString(Clock::todayText());
     setup->post();
+    runAutoBackup(m_main);
     return true;
 }

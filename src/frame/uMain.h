@@ -64,6 +64,16 @@ public:
     explicit TMyMenu(TFrmMain* main) : QObject(main), m_main(main) {}
 
     void customer();
+    void birthdays();
+    void backup();
+    void rebuild();
+    void restore();
+    void products();
+    void grooming();
+    void clinic();
+    void carePay();
+    void staff();
+    void postalCodes();
     void logOff();
     void close();
     void userInfo();
@@ -78,8 +88,10 @@ public:
     // Returns false (message shown) when Setup has no row.
     bool customerGuard();
 
-    // Tests replace the modal login dialog run by log off.
+    // Tests replace the modal login dialog run by log off, and the
+    // automatic backup the reminder opens.
     static std::function<bool(QWidget*)> runLogin;
+    static std::function<void(QWidget*)> runAutoBackup;
 
 private:
     TFrmMain* m_main;

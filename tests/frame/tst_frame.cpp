@@ -25,6 +25,7 @@ private:
     std::unique_ptr<TestHome> home;
     std::unique_ptr<TDm> dm;
     std::unique_ptr<ScriptedPrompter> prompts;
+    int autoBackups = 0;
 
     void addAccount(const QString& name, const QString& password, const QString& level)
     {
@@ -62,6 +63,8 @@ private Q_SLOTS:
         Dm = dm.get();
         prompts = std::make_unique<ScriptedPrompter>();
         login::current() = login::State();
+        autoBackups = 0;
+        TMyMenu::runAutoBackup = [this](QWidget*) { ++autoBackups; };
     }
     void cleanup()
     {
@@ -124,6 +127,7 @@ private Q_SLOTS:
         main.formActivate(); // the first activation closes a window nobody logged into
         QVERIFY(!main.isVisible());
         QCOMPARE(backupDate(), QString("2026-01-01"));
+        QCOMPARE(autoBackups, 0);
     }
 
     void restrictedUserLosesTwoItemsUntilLoggedOff()
@@ -163,7 +167,10 @@ private Q_SLOTS:
             QVERIFY2(main.action(i), qPrintable(i));
         QVERIFY(main.action("기초 설정")->isEnabled());
         QVERIFY(main.action("관리자 등록")->isEnabled());
-        QVERIFY(!main.action("고객 관리")->isEnabled()); // its screen is not built yet
+        for (const char* built : {"고객 관리", "상품 등록", "미용 품목 등록", "진료 품목 등록", "관리비 등록", "담당자 등록",
+                                  "우편번호 등록", "금년생일/기념 정리", "자료 백업", "자료 정리", "자료 복구"})
+            QVERIFY2(main.action(built)->isEnabled(), built);
+        QVERIFY(!main.action("상품 관리")->isEnabled()); // its screen is not built yet
 
         main.formActivate();
         QCOMPARE(main.panel(0)->text(), QString("로그인"));
@@ -210,24 +217,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("lastDate");
         QTest::addColumn<double>("every");
         QTest::addColumn<QString>("after");
-        QTest::newRow("every exit with 0") << "2026-12-15" << 0.0 << "2026-12-15";
-        QTest::newRow("0 and an old date") << "2026-11-30" << 0.0 << "2026-12-15";
-        QTest::newRow("7 days passed") << "2026-12-08" << 7.0 << "2026-12-15";
-        QTest::newRow("6 days only") << "2026-12-09" << 7.0 << "2026-12-09";
-        QTest::newRow("date in the future counts too") << "2026-12-22" << 7.0 << "2026-12-15";
-        QTest::newRow("no date counts as today") << "" << 7.0 << "";
+        QTest::addColumn<int>("shown");
+        QTest::newRow("every exit with 0") << "2026-12-15" << 0.0 << "2026-12-15" << 1;
+        QTest::newRow("0 and an old date") << "2026-11-30" << 0.0 << "2026-12-15" << 1;
+        QTest::newRow("7 days passed") << "2026-12-08" << 7.0 << "2026-12-15" << 1;
+        QTest::newRow("6 days only") << "2026-12-09" << 7.0 << "2026-12-09" << 0;
+        QTest::newRow("date in the future counts too") << "2026-12-22" << 7.0 << "2026-12-15" << 1;
+        QTest::newRow("no date counts as today") << "" << 7.0 << "" << 0;
     }
     void exitReminder()
     {
         QFETCH(QString, lastDate);
         QFETCH(double, every);
         QFETCH(QString, after);
+        QFETCH(int, shown);
         setBackup(lastDate, every);
         login::current() = {true, "마스터", "마스터"};
         TFrmMain main(false);
         main.show();
         main.close();
         QCOMPARE(backupDate(), after);
+        QCOMPARE(autoBackups, shown); // the automatic backup opens when the reminder is due
     }
 
     void reminderOnceADay()
