@@ -23,6 +23,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -41,19 +42,19 @@ const QString kNoPet = QStringLiteral("등록된 애완동물이 없습니다.\r
 
 // Read-only label/value pairs of the detail panel; shown, never written.
 struct Shown {
-    QLabel* value;
+    QLineEdit* value;
     QString field;
 };
 
-QLabel* valueLabel(QWidget* parent, bool number = false)
+// Values are shown in read-only line edits: unlike a label, a new text does
+// not make the whole screen lay itself out again on every customer move.
+QLineEdit* valueLabel(QWidget* parent, bool number = false)
 {
-    auto* l = new QLabel(parent);
-    l->setFrameShape(QFrame::StyledPanel);
+    auto* l = new QLineEdit(parent);
+    l->setReadOnly(true);
+    l->setFocusPolicy(Qt::NoFocus);
     l->setMinimumWidth(96);
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     l->setAlignment((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    l->setAutoFillBackground(true);
-    l->setBackgroundRole(QPalette::Base);
     return l;
 }
 

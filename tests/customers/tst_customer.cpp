@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -299,7 +300,7 @@ private Q_SLOTS:
         addPet("뽀삐");
         TFrmCustomer screen;
         QCOMPARE(screen.countLabel()->text(), QString("2"));
-        auto* name = screen.findChild<QLabel*>("ShowName");
+        auto* name = screen.findChild<QLineEdit*>("ShowName");
         QCOMPARE(name->text(), QString("이영희"));
         QCOMPARE(screen.petList()->model()->rowCount(), 1);
         dm->DbGomast->first();
