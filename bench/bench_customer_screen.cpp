@@ -2,6 +2,7 @@
 // customer to the next with the detail panel and the six lists following
 // (each move runs the event loop so the grids repaint). Whole-run timing.
 #include "customers/uCustomer.h"
+#include "platform/uSkin.h"
 #include "shopgen.h"
 #include "store/CreateDB.h"
 #include "store/uDm.h"
@@ -25,6 +26,7 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    skin::apply(app); // the program's own font and style, as a shop sees it
     QTextStream out(stdout);
 
     QTemporaryDir tmp;
@@ -55,7 +57,8 @@ int main(int argc, char* argv[])
     QApplication::processEvents();
     std::vector<double> moves;
     dm.DbGomast->first();
-    for (int i = 0; i < 1000; ++i) {
+    const int count = qEnvironmentVariableIntValue("VETLY_BENCH_MOVES") > 0 ? qEnvironmentVariableIntValue("VETLY_BENCH_MOVES") : 1000;
+    for (int i = 0; i < count; ++i) {
         QElapsedTimer t;
         t.start();
         dm.DbGomast->next();

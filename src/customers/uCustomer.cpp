@@ -52,6 +52,7 @@ QLineEdit* valueLabel(QWidget* parent, bool number = false)
 {
     auto* l = new QLineEdit(parent);
     l->setReadOnly(true);
+    l->setFrame(false); // a plain field paints in a fraction of a framed one
     l->setFocusPolicy(Qt::NoFocus);
     l->setMinimumWidth(96);
     l->setAlignment((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
@@ -230,11 +231,18 @@ void TFrmCustomer::build()
     auto refreshDetail = [shown, memo] {
         Table* g = Dm->DbGomast;
         const bool any = g->recordCount() > 0 || g->state() == Table::State::Insert;
+        // Only what changed is repainted.
         for (const Shown& s : *shown) {
             const Field f = g->findField(s.field);
-            s.value->setText(any && f.isValid() ? f.displayText() : QString());
+            const QString text = any && f.isValid() ? f.displayText() : QString();
+            if (s.value->text() != text) {
+                s.value->setText(text);
+                s.value->setCursorPosition(0);
+            }
         }
-        memo->setPlainText(any ? g->fieldByName(QStringLiteral("Memo")).asString() : QString());
+        const QString memoText = any ? g->fieldByName(QStringLiteral("Memo")).asString() : QString();
+        if (memo->toPlainText() != memoText)
+            memo->setPlainText(memoText);
     };
     connect(Dm->DbGomast, &DataSet::currentChanged, this, refreshDetail);
     connect(Dm->DbGomast, &DataSet::stateChanged, this, refreshDetail);
