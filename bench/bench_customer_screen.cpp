@@ -29,16 +29,8 @@ int main(int argc, char* argv[])
     skin::apply(app); // the program's own font and style, as a shop sees it
     QTextStream out(stdout);
 
-    QTemporaryDir tmp;
-    QString home = qEnvironmentVariable("VETLY_BENCH_SHOP");
-    if (home.isEmpty())
-        home = tmp.path();
-    QString dataDir = shopgen::existingShop(home);
-    if (dataDir.isEmpty()) {
-        out << "generating the large shop in " << home << " ..." << Qt::endl;
-        shopgen::generate(home);
-        dataDir = shopgen::existingShop(home);
-    }
+    std::unique_ptr<QTemporaryDir> tmp;
+    const QString dataDir = shopgen::benchShop(tmp);
     TDm dm(dataDir);
     Dm = &dm;
 
@@ -86,7 +78,7 @@ int main(int argc, char* argv[])
     out << "  the same with the screen hidden (no painting): " << median(hidden) << " ms" << Qt::endl;
     out << "customers: " << dm.DbGomast->recordCount() << Qt::endl;
     out << "open the customer screen (median of 7): " << median(opens) << " ms   target < 500 ms" << Qt::endl;
-    out << "move to the next customer, panel and six lists repainted (median of 1000): " << median(moves)
+    out << "move to the next customer, panel and six lists repainted (median of " << count << "): " << median(moves)
         << " ms   target < 5 ms" << Qt::endl;
     Dm = nullptr;
     return 0;

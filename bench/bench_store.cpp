@@ -556,28 +556,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);   // the SQL driver plugin wants one
 
     std::unique_ptr<QTemporaryDir> tmp;
-    const QString reuse = qEnvironmentVariable("VETLY_BENCH_SHOP");
     try {
-        QString home = reuse;
-        if (!reuse.isEmpty())
-            g_dataDir = shopgen::existingShop(reuse);
-        if (g_dataDir.isEmpty()) {
-            if (home.isEmpty()) {
-                tmp = std::make_unique<QTemporaryDir>();
-                if (!tmp->isValid())
-                    throw std::runtime_error("cannot create a temporary directory");
-                home = tmp->path();
-            } else if (!QDir().mkpath(home)) {
-                throw std::runtime_error("cannot create VETLY_BENCH_SHOP directory");
-            }
-            const shopgen::Report r = shopgen::generate(home);
-            g_dataDir = r.dataDir;
-            std::fprintf(stderr, "shop: %lld rows, %.1f MB, generated in %.2f s into %s\n",
-                         static_cast<long long>(r.totalRows), r.bytes / 1048576.0, r.elapsedMs / 1000.0,
-                         qPrintable(r.databaseFile));
-        } else {
-            std::fprintf(stderr, "shop: reusing %s\n", qPrintable(store::CreateDB::databasePath(g_dataDir)));
-        }
+        g_dataDir = shopgen::benchShop(tmp);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_store: no shop to run on: %s\n", e.what());
         return 1;

@@ -1,4 +1,7 @@
 #include "shopgen.h"
+#include <stdexcept>
+#include <cstdio>
+#include <QDir>
 #include "frame/Clock.h"
 #include "frame/ProgramDir.h"
 #include "store/CreateDB.h"
@@ -823,6 +826,29 @@ QString existingShop(const QString& dir)
         return QString();
     }
     return dataDir;
+}
+
+QString benchShop(std::unique_ptr<QTemporaryDir>& keep)
+{
+    QString home = qEnvironmentVariable("VETLY_BENCH_SHOP");
+    if (!home.isEmpty()) {
+        const QString existing = existingShop(home);
+        if (!existing.isEmpty()) {
+            std::fprintf(stderr, "shop: reusing %s\n", qPrintable(store::CreateDB::databasePath(existing)));
+            return existing;
+        }
+        if (!QDir().mkpath(home))
+            throw std::runtime_error("cannot create VETLY_BENCH_SHOP directory");
+    } else {
+        keep = std::make_unique<QTemporaryDir>();
+        if (!keep->isValid())
+            throw std::runtime_error("cannot create a temporary directory");
+        home = keep->path();
+    }
+    const Report r = generate(home);
+    std::fprintf(stderr, "shop: %lld rows, %.1f MB, generated in %.2f s into %s\n", static_cast<long long>(r.totalRows),
+                 r.bytes / 1048576.0, r.elapsedMs / 1000.0, qPrintable(r.databaseFile));
+    return r.dataDir;
 }
 
 } // namespace shopgen

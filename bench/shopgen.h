@@ -2,6 +2,8 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QTemporaryDir>
+#include <memory>
 
 // A made-up busy shop, twenty years of it (2006-2025), written straight into
 // a new program directory so the store can be timed at the size real shops
@@ -40,5 +42,10 @@ Report generate(const QString& dir, const Size& size = Size(), quint64 seed = kS
 // The data directory of a shop already generated under dir; empty when dir
 // holds no database or its customer table is empty.
 QString existingShop(const QString& dir);
+
+// The shop a benchmark runs on: the one already in $VETLY_BENCH_SHOP, or a
+// new one generated there (or, without the variable, into a temporary folder
+// kept alive by keep). Prints what it did on stderr; throws on failure.
+QString benchShop(std::unique_ptr<QTemporaryDir>& keep);
 
 } // namespace shopgen
