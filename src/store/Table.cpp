@@ -728,13 +728,20 @@ qint64 Table::findFirst(const QString& extraWhere, const QVariantList& extraValu
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
-void Table::positionOn(qint64 id)
+bool Table::positionOn(qint64 id)
 {
     auto it = std::find(m_ids.begin(), m_ids.end(), id);
-    if (it == m_ids.end())
-        return;
+    if (it == m_ids.end()) {
+        // The row reached the disk after this cursor read its order (another
+        // table object or a query wrote it): read the order again.
+        loadIds(m_curId, m_pos < 0 ? 0 : m_pos);
+        it = std::find(m_ids.begin(), m_ids.end(), id);
+        if (it == m_ids.end())
+            return false;
+    }
     goTo(int(it - m_ids.begin()));
     m_eof = m_bof = false;
+    return true;
 }
 
 bool Table::findKey(const QVariantList& values)
@@ -752,10 +759,7 @@ bool Table::findKey(const QVariantList& values)
         parts << quoteId(keys[i]) + QLatin1String(" = ?") + (col >= 0 ? comparisonCollate(col) : QString());
     }
     const qint64 id = findFirst(parts.join(QLatin1String(" AND ")), values);
-    if (id == 0)
-        return false;
-    positionOn(id);
-    return true;
+    return id != 0 && positionOn(id);
 }
 
 bool Table::findNearest(const QVariantList& values)
@@ -783,7 +787,7 @@ bool Table::findNearest(const QVariantList& values)
         }
     }
     const qint64 id = findFirst(expr, binds);
-    if (id == 0) {
+    if (id == 0 || !positionOn(id)) {
         if (!m_ids.empty()) {
             goTo(int(m_ids.size()) - 1);
             m_eof = true;
@@ -791,7 +795,6 @@ bool Table::findNearest(const QVariantList& values)
         }
         return false;
     }
-    positionOn(id);
     return true;
 }
 
@@ -816,10 +819,7 @@ bool Table::locate(const QString& field, const QVariant& value, bool caseInsensi
         binds = {value};
     }
     const qint64 id = findFirst(expr, binds);
-    if (id == 0)
-        return false;
-    positionOn(id);
-    return true;
+    return id != 0 && positionOn(id);
 }
 
 // ---- bookmarks -------------------------------------------------------------------

@@ -93,7 +93,7 @@ private:
     const QVector<QVariant>& rowById(qint64 id);
     QVector<QVariant> fetchRow(qint64 id);
     qint64 findFirst(const QString& extraWhere, const QVariantList& extraValues);
-    void positionOn(qint64 id);
+    bool positionOn(qint64 id);
     void onMasterChanged();
     QVariantList masterValues() const;
     QString comparisonCollate(int col) const;
