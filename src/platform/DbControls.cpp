@@ -166,11 +166,14 @@ void DbGrid::setDataSet(DataSet* ds, TableModel* model)
 {
     if (m_ds)
         disconnect(m_ds, nullptr, this, nullptr);
+    if (auto* old = qobject_cast<TableModel*>(this->model()))
+        disconnect(old, nullptr, this, nullptr);
     m_ds = ds;
     setModel(model);
     connect(ds, &DataSet::currentChanged, this, &DbGrid::followDataSet);
     connect(model, &QAbstractItemModel::modelReset, this, &DbGrid::followDataSet);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DbGrid::followUser);
+    connect(model, &TableModel::readFailed, this, [this](const QString& text) { Prompter::get().error(text, this); });
     followDataSet();
 }
 

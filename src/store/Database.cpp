@@ -148,6 +148,11 @@ void Database::commit()
 {
     if (m_depth == 0)
         throw Error(QStringLiteral("진행 중인 트랜잭션이 없습니다."));
+    if (m_doomed && m_depth == 1) {
+        // An inner step could not be undone: saving the rest would save it too.
+        rollback();
+        throw Error(QStringLiteral("변경 내용을 되돌리지 못해 저장하지 않았습니다."));
+    }
     exec(QStringLiteral("RELEASE vt%1").arg(m_depth));
     --m_depth;
 }
@@ -164,11 +169,25 @@ void Database::rollback()
         // transaction back on its own (e.g. a full disk).
         if (level == 1)
             q.exec(QStringLiteral("ROLLBACK"));
+        else
+            m_doomed = true; // what the inner step wrote may still be there
     }
+    if (level == 1)
+        m_doomed = false;
+    // Every table must show the disk again, even when one of them cannot.
     const QList<DataSet*> sets = m_sets;
-    for (DataSet* ds : sets)
-        ds->afterRollback();
+    QString failed;
+    for (DataSet* ds : sets) {
+        try {
+            ds->afterRollback();
+        } catch (const Error& e) {
+            if (failed.isEmpty())
+                failed = e.text();
+        }
+    }
     Q_EMIT rolledBack();
+    if (!failed.isEmpty())
+        throw Error(failed);
 }
 
 void Database::attach(DataSet* ds)
@@ -199,7 +218,12 @@ void Transaction::commit()
     try {
         m_db.commit();
     } catch (...) {
-        m_db.rollback();
+        // The commit's own error is the one to report, not a second one
+        // from putting the tables back.
+        try {
+            m_db.rollback();
+        } catch (...) {
+        }
         throw;
     }
 }

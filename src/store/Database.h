@@ -53,6 +53,7 @@ private:
     QString m_conn;
     QSqlDatabase m_db;
     int m_depth = 0;
+    bool m_doomed = false;   // an inner rollback failed: the outer one may not commit
     QList<DataSet*> m_sets;
 };
 

@@ -1,5 +1,7 @@
 #include "store/TableModel.h"
 #include "store/DataSet.h"
+#include "store/Error.h"
+#include <QMetaObject>
 
 namespace store {
 
@@ -18,6 +20,7 @@ TableModel::TableModel(DataSet* ds, QObject* parent) : QAbstractTableModel(paren
 void TableModel::refreshColumns()
 {
     beginResetModel();
+    m_failed = false;
     m_columns.clear();
     if (m_ds)
         for (int i = 0; i < m_ds->fieldCount(); ++i)
@@ -47,16 +50,33 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
     if (f < 0)
         return QVariant();
     const FieldInfo& info = m_ds->fieldInfo(f);
-    if (role == Qt::DisplayRole) {
-        return formatForDisplay(m_ds->valueAt(index.row(), f), info);
-    }
     if (role == Qt::TextAlignmentRole) {
         const bool number = info.type == FieldType::Integer || info.type == FieldType::Float || info.type == FieldType::Auto;
         return QVariant::fromValue(Qt::Alignment((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
     }
-    if (role == Qt::EditRole)
-        return m_ds->valueAt(index.row(), f);
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return QVariant();
+    // Called while a grid paints: an error thrown from here would cross Qt's
+    // event loop. The cell stays empty and the failure is reported once,
+    // after the paint, until the rows are read again.
+    try {
+        const QVariant v = m_ds->valueAt(index.row(), f);
+        return role == Qt::DisplayRole ? formatForDisplay(v, info) : v;
+    } catch (const Error& e) {
+        reportOnce(e.text());
+    } catch (const std::exception& e) {
+        reportOnce(QString::fromLocal8Bit(e.what()));
+    }
     return QVariant();
+}
+
+void TableModel::reportOnce(const QString& text) const
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    auto* self = const_cast<TableModel*>(this);
+    QMetaObject::invokeMethod(self, [self, text] { Q_EMIT self->readFailed(text); }, Qt::QueuedConnection);
 }
 
 QVariant TableModel::headerData(int section, Qt::Orientation o, int role) const

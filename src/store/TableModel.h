@@ -26,8 +26,15 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
 
+Q_SIGNALS:
+    // Rows could not be read while the grid painted; sent once (queued) until
+    // the model is reset.
+    void readFailed(const QString& text);
+
 private:
     void reset();
+    void reportOnce(const QString& text) const;
+    mutable bool m_failed = false;
     QPointer<DataSet> m_ds;
     QVector<int> m_columns;
 };

@@ -164,6 +164,29 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(Error, t.locate("NoSuchField", "x"));
     }
 
+    // A row written by another table object after this cursor read its order:
+    // a find that says "found" stands on that row.
+    void findsReachRowsWrittenElsewhere()
+    {
+        Table t(db.get(), "Gomast");
+        t.open();
+        t.setIndexName("IGONO");
+        addCustomer(t, "00001", "김하나");
+        Table other(db.get(), "Gomast");
+        other.open();
+        addCustomer(other, "00002", "이둘");
+        addCustomer(other, "00003", "박셋");
+
+        QVERIFY(t.findKey({"00002"}));
+        QCOMPARE(t.fieldByName("Name").asString(), QString("이둘"));
+        t.first();
+        QVERIFY(t.locate("Name", "박셋"));
+        QCOMPARE(t.fieldByName("Gono").asString(), QString("00003"));
+        addCustomer(other, "00004", "최넷");
+        QVERIFY(t.findNearest({"000035"}));
+        QCOMPARE(t.fieldByName("Name").asString(), QString("최넷"));
+    }
+
     void masterDetailFollowsMaster()
     {
         Table master(db.get(), "Gomast");
@@ -373,6 +396,39 @@ private Q_SLOTS:
             tx.commit();
         }
         QCOMPARE(diskValue(file, "SELECT group_concat(Gono) FROM (SELECT Gono FROM Gomast ORDER BY No)"), QString("00001,00002"));
+    }
+
+    // A grid asks for cells while it paints; a read that fails there must not
+    // throw through the event loop. It is reported once, after the paint.
+    void modelReadFailureIsReportedOnceNotThrown()
+    {
+        for (int i = 1; i <= 3; ++i)
+            db->exec("INSERT INTO Gomast (Gono, Name) VALUES (?, ?)", {QString("0000%1").arg(i), QString("고객%1").arg(i)});
+        Table t(db.get(), "Gomast");
+        t.open();
+        TableModel model(&t);
+        QSignalSpy failures(&model, &TableModel::readFailed);
+        QVERIFY(model.rowCount() == 3);
+        {
+            Database other(file);
+            other.exec("DROP TABLE Gomast");
+        }
+        for (int row = 1; row < 3; ++row) // row 1 is the current one, already read
+            for (int col = 0; col < model.columnCount(); ++col) {
+                QVariant v;
+                try {
+                    v = model.data(model.index(row, col));
+                } catch (...) {
+                    QFAIL("data() let an exception out");
+                }
+                QVERIFY(!v.isValid());
+            }
+        QCOMPARE(failures.count(), 0); // not from inside the paint
+        QTRY_COMPARE(failures.count(), 1);
+        QVERIFY(!failures.first().first().toString().isEmpty());
+        model.data(model.index(2, 0));
+        QCoreApplication::processEvents();
+        QCOMPARE(failures.count(), 1);
     }
 
     void integerPrimaryKeyMustBeGiven()
