@@ -15,12 +15,26 @@ IniFile::IniFile(const QString& path) : m_path(path)
         m_error = f.errorString();
         return;
     }
+    const QByteArray raw = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        m_status = LoadStatus::Unreadable;
+        m_error = f.errorString();
+        return;
+    }
     m_status = LoadStatus::Ok;
-    parse(decode(f.readAll()));
+    parse(decode(raw));
+    // Bytes that hold no section at all are not a settings file; whoever saves
+    // over it keeps the old bytes aside first.
+    m_damaged = m_sections.isEmpty() && !raw.trimmed().isEmpty();
 }
 
 QString IniFile::decode(const QByteArray& raw)
 {
+    // Editors on Windows save "Unicode" files as UTF-16 with a byte-order mark.
+    if (raw.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringDecoder::Utf16LE).decode(raw.mid(2));
+    if (raw.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringDecoder::Utf16BE).decode(raw.mid(2));
     QByteArray bytes = raw;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
@@ -164,6 +178,12 @@ void IniFile::eraseSection(const QString& section)
 
 bool IniFile::save()
 {
+    // What could not be read is not known, so writing would lose it.
+    if (m_status == LoadStatus::Unreadable) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("파일을 읽지 못해 저장하지 않았습니다.");
+        return false;
+    }
     QString text;
     for (const auto& s : m_sections) {
         text += QLatin1Char('[') + s.name + QStringLiteral("]\n");
@@ -171,11 +191,37 @@ bool IniFile::save()
             text += e.first + QLatin1Char('=') + e.second + QLatin1Char('\n');
         text += QLatin1Char('\n');
     }
+    if (m_damaged) {
+        const QString aside = m_path + QStringLiteral(".bad");
+        QFile::remove(aside);
+        if (!QFile::copy(m_path, aside)) {
+            m_error = QStringLiteral("손상된 설정 파일을 %1 (으)로 옮길 수 없습니다.").arg(aside);
+            return false;
+        }
+    }
+    const QByteArray bytes = text.toUtf8();
+    // Unbuffered, so a failed write (a full disk) is seen by the write itself
+    // and commit() keeps the old file instead of renaming an empty one over it.
     QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit()) {
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        m_error = f.errorString();
+        return false;
+    }
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = f.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            m_error = f.errorString();
+            f.cancelWriting();
+            return false;
+        }
+        done += n;
+    }
+    if (!f.commit()) {
         m_error = f.errorString();
         return false;
     }
     m_status = LoadStatus::Ok;
+    m_damaged = false;
     return true;
 }

@@ -6,7 +6,8 @@
 
 // A plain INI file kept in UTF-8, keys written as they are (Korean keys too).
 // Sections and keys compare without regard to case, as the shop's older
-// files expect. A file that is not valid UTF-8 is read as windows-949.
+// files expect. A file that is not valid UTF-8 is read as windows-949;
+// UTF-16 with a byte-order mark is read too.
 class IniFile {
 public:
     enum class LoadStatus { Ok, Missing, Unreadable };
@@ -15,6 +16,8 @@ public:
 
     LoadStatus status() const { return m_status; }
     bool exists() const { return m_status != LoadStatus::Missing; }
+    // The file held bytes but no section (junk, or an unknown encoding).
+    bool damaged() const { return m_damaged; }
     const QString& path() const { return m_path; }
 
     QString readString(const QString& section, const QString& key, const QString& def = QString()) const;
@@ -28,8 +31,11 @@ public:
     void writeInteger(const QString& section, const QString& key, int value);
     void eraseSection(const QString& section);
 
-    // Writes the whole file at once (temporary file + rename). False, with
-    // errorString(), when it cannot be written.
+    // Writes the whole file at once: a temporary file, every write checked,
+    // flushed to the disk, then renamed over the old one. False, with
+    // errorString(), when it cannot be written; the old file is then left as
+    // it was. A file that could not be read is never saved over; a damaged
+    // one is first copied to <path>.bad.
     bool save();
     QString errorString() const { return m_error; }
 
@@ -48,4 +54,5 @@ private:
     LoadStatus m_status = LoadStatus::Missing;
     QList<Section> m_sections;
     QString m_error;
+    bool m_damaged = false;
 };

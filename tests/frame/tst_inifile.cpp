@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 class TestIniFile : public QObject {
     Q_OBJECT
@@ -19,6 +21,10 @@ private slots:
     void readsUtf8WithBom();
     void missingFile();
     void saveToUnwritablePathFails();
+    void readsUtf16WithBom_data();
+    void readsUtf16WithBom();
+    void fullDiskKeepsTheOldFile();
+    void junkIsKeptAsideBeforeSaving();
 
 private:
     QString file(const QString& name) const { return m_dir->filePath(name); }
@@ -207,6 +213,78 @@ void TestIniFile::saveToUnwritablePathFails()
     QVERIFY(!ini.errorString().isEmpty());
     QCOMPARE(ini.status(), IniFile::LoadStatus::Missing);
     QVERIFY(!QFile::exists(path));
+}
+
+void TestIniFile::readsUtf16WithBom_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = QStringLiteral("[VerInfo]\r\nVer=43\r\n[FindGo]\r\n0=2\r\n[매장]\r\n상호=행복 동물병원\r\n");
+    QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        le.append(char(u & 0xFF)).append(char(u >> 8));
+        be.append(char(u >> 8)).append(char(u & 0xFF));
+    }
+    QTest::newRow("UTF-16 LE (Windows Notepad)") << le;
+    QTest::newRow("UTF-16 BE") << be;
+}
+
+void TestIniFile::readsUtf16WithBom()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = file(QStringLiteral("Vetly.ini"));
+    writeRaw(path, bytes);
+    IniFile ini(path);
+    QCOMPARE(ini.readInteger(QStringLiteral("VerInfo"), QStringLiteral("Ver"), 4), 43);
+    QCOMPARE(ini.readInteger(QStringLiteral("FindGo"), QStringLiteral("0"), -1), 2);
+    QCOMPARE(ini.readString(QStringLiteral("매장"), QStringLiteral("상호")), QStringLiteral("행복 동물병원"));
+    QVERIFY(!ini.damaged());
+}
+
+// A save that meets a full disk (here a file-size limit, which fails the
+// write the same way) reports it and leaves the old file exactly as it was.
+void TestIniFile::fullDiskKeepsTheOldFile()
+{
+    const QString path = file(QStringLiteral("Vetly.ini"));
+    const QByteArray old = "[VerInfo]\nVer=43\n\n[FindGo]\n0=2\n\n";
+    writeRaw(path, old);
+
+    IniFile ini(path);
+    for (int i = 0; i < 200; ++i)
+        ini.writeString(QStringLiteral("분석%1").arg(i), QStringLiteral("항목"), QStringLiteral("고객번호,성명,주소,전화번호"));
+
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ok = ini.save();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    QVERIFY(!ok);
+    QVERIFY(!ini.errorString().isEmpty());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), old);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("Vetly.ini")});
+}
+
+void TestIniFile::junkIsKeptAsideBeforeSaving()
+{
+    const QString path = file(QStringLiteral("Vetly.ini"));
+    const QByteArray junk("\x00\x13\x8f garbage \xff\x00 no sections here", 36);
+    writeRaw(path, junk);
+    IniFile ini(path);
+    QCOMPARE(ini.status(), IniFile::LoadStatus::Ok);
+    QVERIFY(ini.damaged());
+    ini.writeInteger(QStringLiteral("VerInfo"), QStringLiteral("Ver"), 43);
+    QVERIFY2(ini.save(), qPrintable(ini.errorString()));
+    QCOMPARE(IniFile(path).readInteger(QStringLiteral("VerInfo"), QStringLiteral("Ver"), 4), 43);
+    QFile aside(path + QStringLiteral(".bad"));
+    QVERIFY(aside.open(QIODevice::ReadOnly));
+    QCOMPARE(aside.readAll(), junk);
 }
 
 QTEST_APPLESS_MAIN(TestIniFile)
