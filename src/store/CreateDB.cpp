@@ -187,7 +187,7 @@ void CreateDB::repairTable(Database& db, const QString& table)
     tx.commit();
 }
 
-CreateDB::Result CreateDB::createOrRepair()
+CreateDB::Result CreateDB::locate()
 {
     Result r;
     QString why;
@@ -201,17 +201,79 @@ CreateDB::Result CreateDB::createOrRepair()
     if (!QFileInfo(dataDir).isDir() && !QDir().mkdir(dataDir))
         return fail(QStringLiteral("데이터 경로를 만들 수 없습니다."));
     r.dataDir = dataDir;
+    r.ok = true;
+    return r;
+}
+
+int CreateDB::storedVersion(Database& db)
+{
+    QSqlQuery q(db.sql());
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        Database::check(q, QStringLiteral("데이터 파일의 버전을 읽을 수 없습니다."));
+    return q.value(0).toInt();
+}
+
+namespace {
+
+// The columns the old layouts lacked are all there: the directory was made
+// by this program, before the layout version was kept in the database.
+bool hasCurrentColumns(Database& db)
+{
+    auto has = [&](const QString& table, const QString& column) {
+        return db.tableExists(table) && db.columns(table).contains(column, Qt::CaseInsensitive);
+    };
+    return has(QStringLiteral("Gomast"), QStringLiteral("IssueCnt")) && has(QStringLiteral("Setup"), QStringLiteral("Title"))
+           && has(QStringLiteral("Setup"), QStringLiteral("BackupPath")) && has(QStringLiteral("Setup"), QStringLiteral("Alim"));
+}
+
+bool hasAnyTable(Database& db)
+{
+    for (const TableDef& t : schema())
+        if (db.tableExists(t.name))
+            return true;
+    return false;
+}
+
+} // namespace
+
+CreateDB::Result CreateDB::createOrRepair(const QString& dataDirGiven, bool acceptEmpty)
+{
+    Result r;
+    if (dataDirGiven.isEmpty()) {
+        r = locate();
+        if (!r.ok)
+            return r;
+    } else {
+        r.dataDir = dataDirGiven;
+    }
+    r.ok = false;
 
     IniFile ini(ProgramDir::file(kIniFile));
     if (ini.status() == IniFile::LoadStatus::Unreadable)
         return fail(QStringLiteral("설정 파일을 읽을 수 없습니다.\r%1\r%2").arg(ini.path(), ini.errorString()));
-    const int version = ini.exists() ? ini.readInteger(QStringLiteral("VerInfo"), QStringLiteral("Ver"), 4)
-                                     : kCurrentVersion;
+    const bool iniKnowsShop = ini.hasKey(QStringLiteral("VerInfo"), QStringLiteral("Ver"));
 
     try {
-        Database db(databasePath(dataDir));
+        Database db(databasePath(r.dataDir));
+        const bool hasTables = hasAnyTable(db);
+        if (!hasTables && iniKnowsShop && !acceptEmpty) {
+            // An empty file where a shop was: a disk or copy went wrong. Starting
+            // a new shop over it silently would look like every customer is gone.
+            Result empty = fail(QStringLiteral("데이터 파일이 비어 있습니다.\r%1").arg(databasePath(r.dataDir)));
+            empty.dataDir = r.dataDir;
+            empty.emptyDatabase = true;
+            return empty;
+        }
+        // The version kept in the database wins over the ini, which an editor
+        // or a full disk may have spoiled.
+        const int stored = storedVersion(db);
+        if (!hasTables || stored >= kCurrentVersion || hasCurrentColumns(db))
+            r.version = kCurrentVersion;
+        else
+            r.version = ini.exists() ? ini.readInteger(QStringLiteral("VerInfo"), QStringLiteral("Ver"), 4) : kCurrentVersion;
+
         Transaction tx(db);
-        if (version < kCurrentVersion && db.tableExists(QStringLiteral("Zipcode")))
+        if (r.version < kCurrentVersion && db.tableExists(QStringLiteral("Zipcode")))
             db.exec(QStringLiteral("DROP TABLE \"Zipcode\""));
 
         for (const TableDef& t : schema()) {
@@ -241,14 +303,10 @@ CreateDB::Result CreateDB::createOrRepair()
 CreateDB::Result CreateDB::upgrade(const Result& created)
 {
     Result r = created;
-    IniFile ini(ProgramDir::file(kIniFile));
-    const int version = ini.status() == IniFile::LoadStatus::Ok
-                            ? ini.readInteger(QStringLiteral("VerInfo"), QStringLiteral("Ver"), 4)
-                            : 4;
-    QStringList statements;
-    if (version == 3 || version == 4) {
-        try {
-            Database db(databasePath(created.dataDir));
+    const int version = created.version;
+    try {
+        Database db(databasePath(created.dataDir));
+        if (version == 3 || version == 4) {
             auto alter = [&](const QString& table, const QString& column, const char* type) {
                 try {
                     db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
@@ -265,17 +323,32 @@ CreateDB::Result CreateDB::upgrade(const Result& created)
                 alter(QStringLiteral("Setup"), QStringLiteral("BackupPath"), "TEXT");
                 alter(QStringLiteral("Setup"), QStringLiteral("alim"), "INTEGER");
             }
-        } catch (const Error&) {
-            // Upgrade statements never stop the start; the tables opened fine a moment ago.
         }
-    }
-    ini.writeInteger(QStringLiteral("VerInfo"), QStringLiteral("Ver"), kCurrentVersion);
-    if (!ini.save()) {
-        // Without the version on disk the next start would take this directory
-        // for an old one and drop the postal table again.
+        // Written at every start: it is also the proof that the file takes
+        // writes, before the user types a whole customer into a read-only shop.
+        try {
+            db.exec(QStringLiteral("PRAGMA user_version = %1").arg(qMax(storedVersion(db), kCurrentVersion)));
+        } catch (const Error& e) {
+            r.ok = false;
+            r.message = QStringLiteral("데이터 파일에 기록할 수 없습니다.\r%1\r\r데이터 폴더와 파일에 쓰기 권한이 있는지 확인하세요.\r(%2)")
+                            .arg(db.file(), e.text());
+            return r;
+        }
+    } catch (const Error& e) {
         r.ok = false;
-        r.message = QStringLiteral("설정 파일에 버전을 기록할 수 없습니다.\r%1\r%2").arg(ini.path(), ini.errorString());
+        r.message = e.text();
         return r;
+    }
+    IniFile ini(ProgramDir::file(kIniFile));
+    if (ini.readInteger(QStringLiteral("VerInfo"), QStringLiteral("Ver"), -1) != kCurrentVersion) {
+        ini.writeInteger(QStringLiteral("VerInfo"), QStringLiteral("Ver"), kCurrentVersion);
+        if (!ini.save()) {
+            // The database keeps its version, but per-screen choices could not
+            // be kept either: better to say so now than lose them silently.
+            r.ok = false;
+            r.message = QStringLiteral("설정 파일에 버전을 기록할 수 없습니다.\r%1\r%2").arg(ini.path(), ini.errorString());
+            return r;
+        }
     }
     r.ok = true;
     return r;

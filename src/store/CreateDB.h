@@ -22,12 +22,21 @@ public:
         QString dataDir;
         bool gomastCreated = false;
         bool setupCreated = false;
+        // The database file holds no table while Vetly.ini says the shop
+        // existed: nothing was created; createOrRepair(dir, true) starts anew.
+        bool emptyDatabase = false;
+        int version = kCurrentVersion; // the layout found before the upgrade
     };
 
-    // Both steps, in order. On failure nothing more is done.
+    // Every step, in order. On failure nothing more is done.
     static Result run();
-    static Result createOrRepair();
+    // The alias and the data directory (made when missing); no table touched.
+    static Result locate();
+    // dataDir empty: locate() first.
+    static Result createOrRepair(const QString& dataDir = QString(), bool acceptEmpty = false);
     static Result upgrade(const Result& created);
+    // The layout version kept in the database itself.
+    static int storedVersion(Database& db);
 
     // The alias: present (name compared trimmed, ignoring case) or added
     // with PATH = <program directory>/Data. False with a reason on failure.

@@ -75,11 +75,13 @@ private:
             out << v.toString();
         return out;
     }
+    // An older directory: its database carries no layout version of its own.
     void setVersion(int v)
     {
         IniFile ini(home->file("Vetly.ini"));
         ini.writeInteger("VerInfo", "Ver", v);
         QVERIFY(ini.save());
+        sql("PRAGMA user_version = 0");
     }
     int version() { return IniFile(home->file("Vetly.ini")).readInteger("VerInfo", "Ver", -1); }
     // Turns a current directory into an older one with raw SQL.
@@ -209,6 +211,61 @@ private Q_SLOTS:
         QCOMPARE(diskValue(dbFile(), "SELECT count(*) FROM Zipcode"), QString("1"));
         QCOMPARE(columnsOf("Setup").size(), 27);
         QCOMPARE(version(), 43);
+    }
+
+    // The layout version lives in the database too: whatever happened to the
+    // ini, a current shop keeps its postal directory and its settings.
+    void spoiledIniKeepsPostalRowsAndSettings_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<bool>("stamped");   // made before the version was kept in the database
+        const QByteArray utf16("\xFF\xFE[\0V\0e\0r\0I\0n\0f\0o\0]\0\r\0\n\0V\0e\0r\0=\0\x34\0\x33\0", 34);
+        QTest::newRow("junk") << QByteArray("\x13\x8f\xff garbage", 12) << true;
+        QTest::newRow("emptied") << QByteArray() << true;
+        QTest::newRow("UTF-16") << utf16 << true;
+        QTest::newRow("says version 4") << QByteArray("[VerInfo]\nVer=4\n") << true;
+        QTest::newRow("junk, database from before the stamp") << QByteArray("\x13\x8f\xff garbage", 12) << false;
+    }
+    void spoiledIniKeepsPostalRowsAndSettings()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(bool, stamped);
+        QVERIFY(CreateDB::run().ok);
+        QCOMPARE(diskValue(dbFile(), "PRAGMA user_version"), QString("43"));
+        fillZipcode();
+        sql("UPDATE Setup SET Alim = 15, CashSale = 2.5");
+        if (!stamped)
+            sql("PRAGMA user_version = 0");
+        writeFile(home->file("Vetly.ini"), ini);
+        const QString before = schemaDump();
+
+        const auto r = CreateDB::run();
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(diskValue(dbFile(), "SELECT count(*) FROM Zipcode"), QString("1"));
+        QCOMPARE(diskRows(dbFile(), "SELECT Alim, CashSale FROM Setup"), QVariantList({"15|2.5"}));
+        QCOMPARE(schemaDump(), before);
+        QCOMPARE(diskValue(dbFile(), "PRAGMA user_version"), QString("43"));
+        QCOMPARE(version(), 43);
+    }
+
+    void emptyDatabaseWhereAShopWasIsNotStartedAnew()
+    {
+        QVERIFY(CreateDB::run().ok);
+        QFile f(dbFile());
+        QVERIFY(f.resize(0));
+        auto r = CreateDB::run();
+        QVERIFY(!r.ok);
+        QVERIFY(r.emptyDatabase);
+        QVERIFY2(r.message.startsWith("데이터 파일이 비어 있습니다."), qPrintable(r.message));
+        QCOMPARE(QFileInfo(f).size(), 0);
+        // Asked and answered: a new shop in its place.
+        r = CreateDB::createOrRepair(r.dataDir, true);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QVERIFY(r.gomastCreated && r.setupCreated);
+        // Without an ini saying a shop was there, an empty file is simply a new shop.
+        QVERIFY(QFile::remove(home->file("Vetly.ini")));
+        QVERIFY(f.resize(0));
+        QVERIFY(CreateDB::run().ok);
     }
 
     void tableWithoutPrimaryKeyIsRepaired()
