@@ -8,6 +8,7 @@
 #include "platform/Prompter.h"
 #include "platform/uSkin.h"
 #include "store/CreateDB.h"
+#include "store/DataLock.h"
 #include "store/Error.h"
 #include "store/uDm.h"
 #include <QApplication>
@@ -16,7 +17,11 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
+#include <functional>
 #include <memory>
+#ifndef Q_OS_WIN
+#include <csignal>
+#endif
 
 namespace {
 
@@ -75,11 +80,42 @@ QString executableDir(const char* argv0)
 
 QString plain(const QString& message) { return Prompter::displayText(message); }
 
+// Why the data directory's lock could not be taken.
+QString lockText(const store::DataLock& lock, const QString& dataDir)
+{
+    if (lock.unwritable())
+        return QStringLiteral("데이터 폴더에 기록할 수 없습니다.\r%1\r\r폴더의 쓰기 권한을 확인하세요.").arg(dataDir);
+    return QStringLiteral("다른 프로그램이 이 데이터 폴더를 사용하고 있습니다.\r%1").arg(dataDir);
+}
+
+// The steps after the lock: create or repair every table, then the upgrade.
+// confirmEmpty is asked when the database file is empty where a shop was;
+// without it (no window) that stops the start.
+store::CreateDB::Result prepare(const QString& dataDir, const std::function<bool(const QString&)>& confirmEmpty = {})
+{
+    auto r = store::CreateDB::createOrRepair(dataDir);
+    if (!r.ok && r.emptyDatabase && confirmEmpty && confirmEmpty(r.message))
+        r = store::CreateDB::createOrRepair(dataDir, true);
+    if (!r.ok)
+        return r;
+    return store::CreateDB::upgrade(r);
+}
+
 // Without a window: prepare the data directory, open it, print where it is.
 int prepareOnly()
 {
     QTextStream err(stderr);
-    const auto result = store::CreateDB::run();
+    const auto located = store::CreateDB::locate();
+    if (!located.ok) {
+        err << plain(located.message) << Qt::endl;
+        return 1;
+    }
+    store::DataLock lock(located.dataDir);
+    if (!lock.tryLock()) {
+        err << plain(lockText(lock, located.dataDir)) << Qt::endl;
+        return 1;
+    }
+    const auto result = prepare(located.dataDir);
     if (!result.ok) {
         err << plain(result.message) << Qt::endl;
         return 1;
@@ -116,6 +152,11 @@ int runVetly(int argc, char* argv[])
         QTextStream(stdout) << "vetly " << VETLY_VERSION_TEXT << Qt::endl;
         return 0;
     }
+#ifndef Q_OS_WIN
+    // Past a file-size limit a write must fail with an error we report, not
+    // end the program in the middle of a save.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     ProgramDir::set(ProgramDir::resolve(o.home, executableDir(argv[0])));
     // A new shop folder named on the command line is made, so "--home ~/shop" just works.
     if (!o.home.isEmpty())
@@ -139,10 +180,34 @@ int runVetly(int argc, char* argv[])
     splash->repaint();
     QApplication::processEvents();
 
-    const auto result = store::CreateDB::run();
+    const auto located = store::CreateDB::locate();
+    if (!located.ok) {
+        splash->hide();
+        Prompter::get().error(located.message);
+        return 1;
+    }
+    // Decided before anything touches the data: a second copy on the same
+    // directory ends without a word, as it always has.
+    store::DataLock lock(located.dataDir);
+    if (!lock.tryLock()) {
+        if (!lock.unwritable())
+            return 0;
+        splash->hide();
+        Prompter::get().error(lockText(lock, located.dataDir));
+        return 1;
+    }
+    const auto result = prepare(located.dataDir, [&](const QString& message) {
+        splash->hide();
+        return Prompter::get().ask(
+            message
+            + QStringLiteral("\r\r설정 파일에는 사용하던 자료가 있었다고 되어 있습니다.\r"
+                             "새 자료로 시작한 뒤 [자료 관리 → 자료 복구]로 백업한 자료를 되살릴 수 있습니다.\r\r"
+                             "새 자료로 시작하시겠습니까?"));
+    });
     if (!result.ok) {
         splash->hide();
-        Prompter::get().error(result.message);
+        if (!result.emptyDatabase)
+            Prompter::get().error(result.message);
         return 1;
     }
     QApplication::setApplicationName(QStringLiteral("애완동물"));
@@ -161,10 +226,6 @@ int runVetly(int argc, char* argv[])
     int code = 0;
     {
         TFrmMain main;
-        if (!main.instanceGuardOk()) {
-            Dm = nullptr;
-            return 0; // another copy is running: end without a word
-        }
         splash.reset();
         {
             TFrmLogIn loginDialog;

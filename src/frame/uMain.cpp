@@ -38,10 +38,6 @@ namespace {
 const QString kPartnerHost = QStringLiteral("http://www.quorvel.co.kr");
 } // namespace
 
-QString instanceLockPath()
-{
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("{FBA04851-FFA5-4499-9AC8-DA2978CAD4D1}.lock"));
-}
 
 std::function<void(QWidget*)> TMyMenu::runAutoBackup = [](QWidget* parent) { TFrmAutoBackup::execute(parent); };
 
@@ -51,17 +47,10 @@ std::function<bool(QWidget*)> TMyMenu::runLogin = [](QWidget* parent) {
     return login::current().loggedIn;
 };
 
-TFrmMain::TFrmMain(bool singleInstance, QWidget* parent) : QMainWindow(parent), m_menu(new TMyMenu(this))
+TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), m_menu(new TMyMenu(this))
 {
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(QStringLiteral("애완동물"));
-    if (singleInstance) {
-        m_lock = std::make_unique<QLockFile>(instanceLockPath());
-        m_lock->setStaleLockTime(0);
-        m_guardOk = m_lock->tryLock(250);
-        if (!m_guardOk)
-            m_lock.reset();
-    }
     buildMenu();
 
     const QStringList fixed{QStringLiteral("로그인"), QString(), QStringLiteral("사용권한"), QString(), QString(),
@@ -227,8 +216,6 @@ void TFrmMain::closeEvent(QCloseEvent* e)
 {
     m_closing = true;
     guarded(this, [this] { m_menu->exitReminder(); });
-    if (m_lock)
-        m_lock->unlock();
     e->accept();
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 #include <QHash>
-#include <QLockFile>
 #include <QMainWindow>
 #include <memory>
 
@@ -8,19 +7,13 @@ class QLabel;
 class QAction;
 class TMyMenu;
 
-// The main window: background picture, menu, seven-panel status bar and
-// the single-instance guard. Every screen opens from its menu as a modal
+// The main window: background picture, menu and seven-panel status bar. Every screen opens from its menu as a modal
 // dialog on top of it.
 class TFrmMain : public QMainWindow {
     Q_OBJECT
 public:
-    // singleInstance: take the program-wide lock (the real program does;
-    // in-process tests do not).
-    explicit TFrmMain(bool singleInstance = true, QWidget* parent = nullptr);
+    explicit TFrmMain(QWidget* parent = nullptr);
     ~TFrmMain() override;
-
-    // False when another copy holds the lock: the program ends without a word.
-    bool instanceGuardOk() const { return m_guardOk; }
 
     QAction* action(const QString& caption) const { return m_actions.value(caption); }
     QList<QAction*> menuActions() const { return m_actions.values(); }
@@ -52,8 +45,6 @@ private:
     QList<QLabel*> m_panels;
     QList<QLabel*> m_banners;
     QPixmap m_background;
-    std::unique_ptr<QLockFile> m_lock;
-    bool m_guardOk = true;
     bool m_closing = false;
 };
 
@@ -96,6 +87,3 @@ public:
 private:
     TFrmMain* m_main;
 };
-
-// Single-instance lock keyed by the program's fixed name.
-QString instanceLockPath();

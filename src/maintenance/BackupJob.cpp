@@ -3,6 +3,7 @@
 #include "frame/ProgramDir.h"
 #include "maintenance/FileSync.h"
 #include "store/CreateDB.h"
+#include "store/DataLock.h"
 #include "store/Database.h"
 #include "store/Error.h"
 #include "store/uDm.h"
@@ -47,7 +48,8 @@ bool databaseSideFile(const QString& name)
     for (const char* suffix : {"-journal", "-wal", "-shm"})
         if (name.compare(store::CreateDB::kDatabaseFile + QLatin1String(suffix), Qt::CaseInsensitive) == 0)
             return true;
-    return false;
+    // The running program's lock belongs to this computer and this moment.
+    return name.compare(store::DataLock::kFileName, Qt::CaseInsensitive) == 0;
 }
 
 // A consistent copy of the live database, taken in one step of SQLite's
@@ -231,10 +233,22 @@ Result make(store::Database& db, const QString& dataDir, const QString& folder, 
 int runUnattendedBackup(QTextStream& out, QTextStream& err)
 {
     auto plain = [](QString s) { return s.replace(QLatin1Char('\r'), QLatin1Char('\n')); };
-    const auto prepared = store::CreateDB::run();
+    auto prepared = store::CreateDB::locate();
     if (!prepared.ok) {
         err << plain(prepared.message) << Qt::endl;
         return 1;
+    }
+    // While the program has the directory open it is already prepared, and
+    // preparing it again under the running program is not ours to do.
+    store::DataLock lock(prepared.dataDir);
+    if (lock.tryLock(0)) {
+        prepared = store::CreateDB::createOrRepair(prepared.dataDir);
+        if (prepared.ok)
+            prepared = store::CreateDB::upgrade(prepared);
+        if (!prepared.ok) {
+            err << plain(prepared.message) << Qt::endl;
+            return 1;
+        }
     }
     try {
         TDm dm(prepared.dataDir);

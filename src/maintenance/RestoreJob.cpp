@@ -1,6 +1,7 @@
 #include "maintenance/RestoreJob.h"
 #include "maintenance/FileSync.h"
 #include "store/CreateDB.h"
+#include "store/DataLock.h"
 #include "store/Database.h"
 #include "store/Error.h"
 #include "store/Schema.h"
@@ -172,7 +173,8 @@ bool Job::inspect()
         if (seen.contains(n.toLower()))
             return refuse(QStringLiteral("같은 이름이 두 번 들어 있습니다"), n);
         seen.insert(n.toLower());
-        if (isSideFile(n))
+        // The running program's lock is not data: the live one stays.
+        if (isSideFile(n) || sameName(n, store::DataLock::kFileName))
             continue;
         const QString target = sameName(n, CreateDB::kDatabaseFile) ? CreateDB::kDatabaseFile : n;
         if (QFileInfo(data.filePath(target)).isDir())

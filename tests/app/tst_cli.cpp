@@ -2,6 +2,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlQuery>
+#include "store/Database.h"
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +26,20 @@ private:
         p.waitForFinished(30000);
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
                 QString::fromUtf8(p.readAllStandardError()).trimmed()};
+    }
+
+    static void dropIndex(const QString& file)
+    {
+        store::Database db(file);
+        db.exec("DROP INDEX Gomast_INAME");
+    }
+    static int indexCount(const QString& file)
+    {
+        store::Database db(file);
+        QSqlQuery q = db.prepare("SELECT count(*) FROM sqlite_master WHERE name = 'Gomast_INAME'");
+        q.exec();
+        q.next();
+        return q.value(0).toInt();
     }
 
 private Q_SLOTS:
@@ -61,32 +77,98 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(f).size(), 2048);
     }
 
-    void secondCopyEndsAtOnce()
+    // One running program per data directory, decided before the database is
+    // touched; another shop's folder runs beside it.
+    void oneProgramPerDataDirectory()
     {
-        QTemporaryDir dir, runtime;
-        QProcess first;
+        QTemporaryDir shopA, shopB, runtime;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_RUNTIME_DIR", runtime.path());
         env.remove("VETLY_HOME");
-        first.setProcessEnvironment(env);
-        first.start(QStringLiteral(VETLY_BIN), {"--home", dir.path()});
-        QVERIFY(first.waitForStarted());
-        // The first copy holds the lock once its main window exists; it then waits at the login.
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("Data/Vetly.sqlite")), 20000);
-        QTest::qWait(1500);
+        auto start = [&](QProcess& p, const QString& home) {
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral(VETLY_BIN), {"--home", home});
+            QVERIFY(p.waitForStarted());
+        };
+        QProcess first;
+        start(first, shopA.path());
+        // It holds the lock from before the database exists; it then waits at the login.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(shopA.filePath("Data/Vetly.sqlite")), 20000);
+        QTest::qWait(1000);
         QCOMPARE(first.state(), QProcess::Running);
 
         QProcess second;
-        second.setProcessEnvironment(env);
-        second.start(QStringLiteral(VETLY_BIN), {"--home", dir.path()});
+        start(second, shopA.path());
         QVERIFY(second.waitForFinished(15000));
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(second.readAllStandardError().trimmed(), QByteArray());
-        QCOMPARE(first.state(), QProcess::Running);
 
+        QProcess other;
+        start(other, shopB.path());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(shopB.filePath("Data/Vetly.sqlite")), 20000);
+        QTest::qWait(1000);
+        QCOMPARE(other.state(), QProcess::Running);
+
+        // Preparing is refused on the open shop; a backup runs without preparing it.
+        const Run prepare = run({"--prepare", "--home", shopA.path()});
+        QCOMPARE(prepare.code, 1);
+        QVERIFY2(prepare.err.contains("다른 프로그램이 이 데이터 폴더를 사용하고 있습니다."), qPrintable(prepare.err));
+        dropIndex(shopA.filePath("Data/Vetly.sqlite"));
+        const Run backup = run({"--backup", "--home", shopA.path()});
+        QCOMPARE(backup.code, 0);
+        QVERIFY(QFile::exists(backup.out));
+        QCOMPARE(indexCount(shopA.filePath("Data/Vetly.sqlite")), 0);
+
+        QCOMPARE(first.state(), QProcess::Running);
         first.kill();
+        other.kill();
         first.waitForFinished(5000);
+        other.waitForFinished(5000);
+        // The lock of a program that died is taken over.
+        QCOMPARE(run({"--prepare", "--home", shopA.path()}).code, 0);
+        QCOMPARE(indexCount(shopA.filePath("Data/Vetly.sqlite")), 1);
+    }
+
+    void emptyDatabaseWhereAShopWasStops()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(run({"--prepare", "--home", dir.path()}).code, 0);
+        QFile f(dir.filePath("Data/Vetly.sqlite"));
+        QVERIFY(f.resize(0));
+        const Run r = run({"--prepare", "--home", dir.path()});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("데이터 파일이 비어 있습니다."), qPrintable(r.err));
+        QCOMPARE(QFileInfo(f).size(), 0);
+    }
+
+    // A shop the program can only read says so at the start, not at the first save.
+    void readOnlyDataStopsTheStart_data()
+    {
+        QTest::addColumn<QString>("mounted");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("read-only folder") << "Data" << "데이터 폴더에 기록할 수 없습니다.";
+        QTest::newRow("read-only database file") << "Data/Vetly.sqlite" << "데이터 파일에 기록할 수 없습니다.";
+    }
+    void readOnlyDataStopsTheStart()
+    {
+        QFETCH(QString, mounted);
+        QFETCH(QString, message);
+        // Root ignores file modes; a read-only bind mount in a private mount
+        // namespace is read-only for everyone.
+        if (QProcess::execute("unshare", {"-m", "--propagation", "private", "true"}) != 0)
+            QSKIP("no private mount namespace here");
+        QTemporaryDir dir;
+        QCOMPARE(run({"--prepare", "--home", dir.path()}).code, 0);
+        const QString target = dir.filePath(mounted);
+        QProcess p;
+        p.start("unshare", {"-m", "--propagation", "private", "sh", "-c",
+                            "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && exec \"$2\" --prepare --home \"$3\"",
+                            "sh", target, QStringLiteral(VETLY_BIN), dir.path()});
+        QVERIFY(p.waitForFinished(30000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(err.contains(message), qPrintable(err));
     }
 
     void helpSaysWhatItTakes()

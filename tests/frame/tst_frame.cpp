@@ -122,7 +122,7 @@ private Q_SLOTS:
         dlg.userBox()->setEditText("마스터");
         QTest::mouseClick(dlg.findChild<QPushButton*>("BtnCancel"), Qt::LeftButton);
         QVERIFY(!login::current().loggedIn);
-        TFrmMain main(false);
+        TFrmMain main;
         main.show();
         main.formActivate(); // the first activation closes a window nobody logged into
         QVERIFY(!main.isVisible());
@@ -135,7 +135,7 @@ private Q_SLOTS:
         addAccount("직원", "1111", "기능제한");
         addAccount("사장", "2222", "제한없음");
         login::current() = {true, "직원", "기능제한"};
-        TFrmMain main(false);
+        TFrmMain main;
         // As the later screens exist, their items become available.
         main.setAvailable("분     석", true);
         main.setAvailable("금전 출납부", true);
@@ -157,7 +157,7 @@ private Q_SLOTS:
     void menuHasEveryItemAndStatusPanels()
     {
         login::current() = {true, "마스터", "마스터"};
-        TFrmMain main(false);
+        TFrmMain main;
         const QStringList items{"고객 관리", "상품 관리", "금전 출납부", "분     석", "로그오프", "종     료",
                                 "상품 등록", "미용 품목 등록", "진료 품목 등록", "관리비 등록", "담당자 등록",
                                 "우편번호 등록", "사용자 정보", "기초 설정", "관리자 등록", "자료 백업", "자료 정리",
@@ -204,7 +204,7 @@ private Q_SLOTS:
     void customerGuardWithoutSettings()
     {
         login::current() = {true, "마스터", "마스터"};
-        TFrmMain main(false);
+        TFrmMain main;
         QVERIFY(main.menuActionsObject()->customerGuard());
         dm->DbSetup->first();
         dm->DbSetup->deleteRecord();
@@ -233,7 +233,7 @@ private Q_SLOTS:
         QFETCH(int, shown);
         setBackup(lastDate, every);
         login::current() = {true, "마스터", "마스터"};
-        TFrmMain main(false);
+        TFrmMain main;
         main.show();
         main.close();
         QCOMPARE(backupDate(), after);
@@ -244,7 +244,7 @@ private Q_SLOTS:
     {
         setBackup("2026-12-08", 7);
         login::current() = {true, "마스터", "마스터"};
-        TFrmMain main(false);
+        TFrmMain main;
         QVERIFY(main.menuActionsObject()->exitReminder());
         QCOMPARE(backupDate(), QString("2026-12-15"));
         QVERIFY(!main.menuActionsObject()->exitReminder()); // the same day: not again
