@@ -10,7 +10,9 @@ QString yearText(int year) { return QStringLiteral("%1").arg(year, 4, 10, QLatin
 
 YearDate resolveThisYear(const QString& stored, const QString& calendar, int year)
 {
-    if (!common::IsDateText(stored))
+    // Only a date that was never typed is skipped; a solar date is taken as
+    // written (its month and day are copied, not judged).
+    if (stored.isEmpty() || stored == QStringLiteral("    -  -"))
         return {YearDate::Failed, {}};
     const QString monthDay = stored.mid(4, 6);   // "-MM-DD"
     if (calendar == QStringLiteral("양"))
@@ -20,6 +22,8 @@ YearDate resolveThisYear(const QString& stored, const QString& calendar, int yea
     if (calendar != QStringLiteral("음"))
         return {YearDate::Kept, {}};
 
+    if (!common::IsDateText(stored))
+        return {YearDate::Failed, {}};
     QString solar = TSolarLunar::toSolar(yearText(year) + monthDay);
     // A birthday late in the lunar year falls in next January; last lunar
     // year's one is this year's.
@@ -40,9 +44,11 @@ std::optional<QString> thisYearDate(const QString& stored, const QString& calend
 
 std::optional<int> koreanAge(const QString& birthDay, int year)
 {
-    if (!common::IsDateText(birthDay))
+    bool ok = false;
+    const int born = birthDay.left(4).toInt(&ok);
+    if (!ok)
         return std::nullopt;
-    return year - birthDay.left(4).toInt() + 1;
+    return year - born + 1;
 }
 
 } // namespace birthdays

@@ -8,7 +8,7 @@ namespace birthdays {
 // This year's solar date of a stored birthday or anniversary: "양" keeps
 // month-day in this year; "음" converts this year's lunar month-day, or the
 // previous year's when that falls after 31 December. nullopt: leave the field
-// unchanged (other calendar text, not a date text, or no such lunar day).
+// unchanged (no date typed, other calendar text, or no such lunar day).
 std::optional<QString> thisYearDate(const QString& stored, const QString& calendar, int year);
 
 // The same, telling a calendar text we leave alone (Kept) from a date that
@@ -21,7 +21,8 @@ struct YearDate {
 };
 YearDate resolveThisYear(const QString& stored, const QString& calendar, int year);
 
-// Korean age: year − birth year + 1; nullopt when the birth date is not a date text.
+// Korean age: year − birth year + 1; nullopt when the text does not begin
+// with a four-digit year.
 std::optional<int> koreanAge(const QString& birthDay, int year);
 
 } // namespace birthdays

@@ -146,7 +146,8 @@ private Q_SLOTS:
         QTest::newRow("lunar 30th lacking in last year's month") << "1980-12-30" << "음" << 2026 << "-";
         QTest::newRow("other calendar text") << "1980-03-07" << "" << 2026 << "-";
         QTest::newRow("blank mask") << kBlank << "양" << 2026 << "-";
-        QTest::newRow("not a date") << "1980-13-07" << "양" << 2026 << "-";
+        QTest::newRow("solar month-day copied as written") << "1980-13-07" << "양" << 2026 << "2026-13-07";
+        QTest::newRow("lunar, not a date") << "1980-13-07" << "음" << 2026 << "-";
         QTest::newRow("empty") << "" << "양" << 2026 << "-";
     }
     void thisYearDate()
@@ -164,7 +165,8 @@ private Q_SLOTS:
         QCOMPARE(birthdays::koreanAge(QStringLiteral("1980-03-07"), 2026).value_or(-1), 47);
         QCOMPARE(birthdays::koreanAge(QStringLiteral("2026-01-01"), 2026).value_or(-1), 1);
         QVERIFY(!birthdays::koreanAge(kBlank, 2026));
-        QVERIFY(!birthdays::koreanAge(QStringLiteral("1980"), 2026));
+        QCOMPARE(birthdays::koreanAge(QStringLiteral("1980"), 2026).value_or(-1), 47); // only the year is read
+        QVERIFY(!birthdays::koreanAge(QStringLiteral("80-03-07"), 2026));
     }
 
     // ---- the yearly refresh --------------------------------------------------------
@@ -183,6 +185,9 @@ private Q_SLOTS:
             // The anniversary follows its own calendar, not the birthday's.
             {"0007", "1970-06-01", "음", "2025-06-25", 56, "1999-05-20", "양", "2025-05-20"},
             {"0008", "1990-01-01", "?", "2025-01-01", 36, "2010-10-10", "?", "2025-10-10"},
+            // Typed dates that are not calendar dates are still dates the user gave.
+            {"0009", "1985-02-30", "양", "2025-02-28", 41, "2000-4-5", "양", "2025-04-05"},
+            {"0010", "1985-13-01", "음", "2025-01-01", 41, n, n, n},
         };
         for (const Customer& c : customers)
             add(c);
@@ -195,10 +200,10 @@ private Q_SLOTS:
         const int rows = greeting::refreshYear(QDate(2026, 3, 2), [&](int done, int total) { steps << qMakePair(done, total); });
         sqlite3_commit_hook(Dm->db()->handle(), nullptr, nullptr);
 
-        QCOMPARE(rows, 8);
-        QCOMPARE(steps.size(), 8);
-        QCOMPARE(steps.first(), qMakePair(1, 8));
-        QCOMPARE(steps.last(), qMakePair(8, 8));
+        QCOMPARE(rows, 10);
+        QCOMPARE(steps.size(), 10);
+        QCOMPARE(steps.first(), qMakePair(1, 10));
+        QCOMPARE(steps.last(), qMakePair(10, 10));
         QCOMPARE(commits, 1);
         QCOMPARE(Dm->DbGomast->fieldByName(QStringLiteral("Gono")).asString(), shown);
         QCOMPARE(Dm->DbGomast->state(), store::Table::State::Browse);
@@ -211,6 +216,8 @@ private Q_SLOTS:
         QCOMPARE(onDisk("0006"), QStringLiteral("2025-04-01|46|2026-11-11"));
         QCOMPARE(onDisk("0007"), QStringLiteral("2026-07-14|57|2026-05-20"));
         QCOMPARE(onDisk("0008"), QStringLiteral("2025-01-01|37|2025-10-10"));
+        QCOMPARE(onDisk("0009"), QStringLiteral("2026-02-30|42|2026-4-5"));
+        QCOMPARE(onDisk("0010"), QStringLiteral("2025-01-01|41|<null>"));
     }
 
     void refreshWithNoCustomers()
