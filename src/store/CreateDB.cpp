@@ -272,27 +272,7 @@ CreateDB::Result CreateDB::createOrRepair(const QString& dataDirGiven, bool acce
         else
             r.version = ini.exists() ? ini.readInteger(QStringLiteral("VerInfo"), QStringLiteral("Ver"), 4) : kCurrentVersion;
 
-        Transaction tx(db);
-        if (r.version < kCurrentVersion && db.tableExists(QStringLiteral("Zipcode")))
-            db.exec(QStringLiteral("DROP TABLE \"Zipcode\""));
-
-        for (const TableDef& t : schema()) {
-            if (!db.tableExists(t.name)) {
-                createTable(db, t.name);
-                if (t.name == QLatin1String("Gomast"))
-                    r.gomastCreated = true;
-                if (t.name == QLatin1String("Setup")) {
-                    r.setupCreated = true;
-                    insertDefaultSetup(db);
-                }
-            } else if (primaryMissing(db, t.name)) {
-                repairTable(db, t.name);
-            } else {
-                // A lost secondary index only slows searches down; put it back quietly.
-                createSecondaryIndexes(db, t, true);
-            }
-        }
-        tx.commit();
+        createTables(db, r);
     } catch (const Error& e) {
         return fail(e.text());
     }
@@ -300,30 +280,76 @@ CreateDB::Result CreateDB::createOrRepair(const QString& dataDirGiven, bool acce
     return r;
 }
 
+void CreateDB::createTables(Database& db, Result& r)
+{
+    Transaction tx(db);
+    if (r.version < kCurrentVersion && db.tableExists(QStringLiteral("Zipcode")))
+        db.exec(QStringLiteral("DROP TABLE \"Zipcode\""));
+
+    for (const TableDef& t : schema()) {
+        if (!db.tableExists(t.name)) {
+            createTable(db, t.name);
+            if (t.name == QLatin1String("Gomast"))
+                r.gomastCreated = true;
+            if (t.name == QLatin1String("Setup")) {
+                r.setupCreated = true;
+                insertDefaultSetup(db);
+            }
+        } else if (primaryMissing(db, t.name)) {
+            repairTable(db, t.name);
+        } else {
+            // A lost secondary index only slows searches down; put it back quietly.
+            createSecondaryIndexes(db, t, true);
+        }
+    }
+    tx.commit();
+}
+
+void CreateDB::addColumns(Database& db, const Result& created)
+{
+    const int version = created.version;
+    if (version != 3 && version != 4)
+        return;
+    auto alter = [&](const QString& table, const QString& column, const char* type) {
+        try {
+            db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoteId(table), quoteId(column), QLatin1String(type)));
+        } catch (const Error&) {
+            // Columns already there: the layout is newer than the ini says.
+        }
+    };
+    if (version == 3 && db.tableExists(QStringLiteral("Gomast")) && !created.gomastCreated)
+        alter(QStringLiteral("Gomast"), QStringLiteral("IssueCnt"), "INTEGER");
+    if (db.tableExists(QStringLiteral("Setup")) && !created.setupCreated) {
+        if (version == 3)
+            alter(QStringLiteral("Setup"), QStringLiteral("Title"), "TEXT");
+        alter(QStringLiteral("Setup"), QStringLiteral("BackupPath"), "TEXT");
+        alter(QStringLiteral("Setup"), QStringLiteral("alim"), "INTEGER");
+    }
+}
+
+QString CreateDB::bringUpToDate(const QString& file)
+{
+    try {
+        Database db(file);
+        Result r;
+        // A database from before the version was kept in it, without the
+        // newest columns: the oldest layout, whose steps add what is missing.
+        r.version = storedVersion(db) >= kCurrentVersion || hasCurrentColumns(db) ? kCurrentVersion : 3;
+        createTables(db, r);
+        addColumns(db, r);
+        db.exec(QStringLiteral("PRAGMA user_version = %1").arg(qMax(storedVersion(db), kCurrentVersion)));
+    } catch (const Error& e) {
+        return e.text();
+    }
+    return QString();
+}
+
 CreateDB::Result CreateDB::upgrade(const Result& created)
 {
     Result r = created;
-    const int version = created.version;
     try {
         Database db(databasePath(created.dataDir));
-        if (version == 3 || version == 4) {
-            auto alter = [&](const QString& table, const QString& column, const char* type) {
-                try {
-                    db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                                .arg(quoteId(table), quoteId(column), QLatin1String(type)));
-                } catch (const Error&) {
-                    // Columns already there: the layout is newer than the ini says.
-                }
-            };
-            if (version == 3 && db.tableExists(QStringLiteral("Gomast")) && !created.gomastCreated)
-                alter(QStringLiteral("Gomast"), QStringLiteral("IssueCnt"), "INTEGER");
-            if (db.tableExists(QStringLiteral("Setup")) && !created.setupCreated) {
-                if (version == 3)
-                    alter(QStringLiteral("Setup"), QStringLiteral("Title"), "TEXT");
-                alter(QStringLiteral("Setup"), QStringLiteral("BackupPath"), "TEXT");
-                alter(QStringLiteral("Setup"), QStringLiteral("alim"), "INTEGER");
-            }
-        }
+        addColumns(db, created);
         // Written at every start: it is also the proof that the file takes
         // writes, before the user types a whole customer into a read-only shop.
         try {

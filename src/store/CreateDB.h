@@ -37,6 +37,10 @@ public:
     static Result upgrade(const Result& created);
     // The layout version kept in the database itself.
     static int storedVersion(Database& db);
+    // One database file (a restored one) brought to the current layout by the
+    // same steps as a start: missing tables, keys and columns added, the
+    // version stamped. Empty, or why it failed.
+    static QString bringUpToDate(const QString& file);
 
     // The alias: present (name compared trimmed, ignoring case) or added
     // with PATH = <program directory>/Data. False with a reason on failure.
@@ -51,6 +55,10 @@ public:
     // True when the table exists but its primary key is not in place.
     static bool primaryMissing(Database& db, const QString& table);
     static void repairTable(Database& db, const QString& table);
+
+private:
+    static void createTables(Database& db, Result& r);
+    static void addColumns(Database& db, const Result& created);
 };
 
 } // namespace store
