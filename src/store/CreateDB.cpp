@@ -138,12 +138,9 @@ bool CreateDB::primaryMissing(Database& db, const QString& table)
     if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteId(t->name))))
         Database::check(q, QStringLiteral("테이블 구조를 읽을 수 없습니다."));
     QStringList keys;
-    QList<int> order;
     while (q.next())
-        if (q.value(5).toInt() > 0) {
+        if (q.value(5).toInt() > 0)
             keys << q.value(1).toString();
-            order << q.value(5).toInt();
-        }
     if (keys.size() != t->primary.size())
         return true;
     for (const QString& k : t->primary)
@@ -190,8 +187,7 @@ void CreateDB::repairTable(Database& db, const QString& table)
 CreateDB::Result CreateDB::locate()
 {
     Result r;
-    QString why;
-    if (!ensureAlias(kAlias, &why))
+    if (!ensureAlias(kAlias))
         return fail(QStringLiteral("데이터 경로를 설정할 수 없습니다."));
 
     const QString dataDir = aliasPath(kAlias);

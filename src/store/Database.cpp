@@ -42,6 +42,7 @@ Database::Database(const QString& file, QObject* parent) : QObject(parent), m_fi
         probe.finish();
         exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        // No table declares a foreign key yet; one added later is enforced from its first day.
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     } catch (const Error& e) {
         m_db.close();
