@@ -35,6 +35,8 @@ void DbBinder::bind(QLineEdit* w, const QString& field)
         w->setValidator(new ByteLimitValidator(f.size, w));
     if (f.readOnly)
         w->setReadOnly(true);
+    if (auto* money = qobject_cast<MoneyEdit*>(w); money && !f.displayFormat.isEmpty())
+        money->setDisplayFormat(f.displayFormat);
     m_links << l;
     connect(w, &QLineEdit::editingFinished, this, [this, l] {
         if (!m_loading && m_table->editing())
@@ -81,7 +83,7 @@ void DbBinder::loadOne(const Link& l)
     const QString text = m_table->editing() || m_table->recordCount() > 0 ? f.asString() : QString();
     if (auto* money = qobject_cast<MoneyEdit*>(l.w)) {
         if (text.isEmpty())
-            money->clear();
+            money->setBlank();
         else
             money->setValue(f.asFloat());
     } else if (auto* date = qobject_cast<DateEdit*>(l.w)) {
@@ -117,7 +119,14 @@ bool DbBinder::write(const Link& l)
     const bool ok = guarded(m_owner, [&] {
         Field f = m_table->field(l.field);
         if (auto* money = qobject_cast<MoneyEdit*>(l.w)) {
-            f.setAsString(money->plainText());
+            bool number = false;
+            const double v = money->value(&number);
+            if (money->isBlank())
+                f.clear();
+            else if (number)
+                f.setAsFloat(v);
+            else
+                f.setAsString(money->plainText()); // refused with the field's own message
         } else if (auto* date = qobject_cast<DateEdit*>(l.w)) {
             f.setAsString(date->dateText());
         } else if (auto* e = qobject_cast<QLineEdit*>(l.w)) {

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <cmath>
 
 QValidator::State ByteLimitValidator::validate(QString& input, int&) const
 {
@@ -20,49 +21,120 @@ QValidator::State ByteLimitValidator::validate(QString& input, int&) const
 
 // ---- MoneyEdit -------------------------------------------------------------
 
-MoneyEdit::MoneyEdit(QWidget* parent) : QLineEdit(parent)
+MoneyEdit::MoneyEdit(QWidget* parent) : QLineEdit(parent), m_format(QStringLiteral(",0;-,0"))
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // Any text not put there by the box itself (typing, pasting, setText)
+    // stands for the amount until it is read.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!m_showing)
+            m_typed = true;
+    });
 }
 
-QString MoneyEdit::plainText() const { return common::RemoveAll(text(), QStringLiteral(",")).trimmed(); }
+QString MoneyEdit::fullText(double v)
+{
+    // The shortest text that reads back as the same double, never with an
+    // exponent: "1234.567", "25.025", "-5000".
+    return QString::number(v, 'f', QLocale::FloatingPointShortest);
+}
+
+QString MoneyEdit::plainText() const
+{
+    if (m_typed)
+        return common::RemoveAll(text(), QStringLiteral(",")).trimmed();
+    return m_blank ? QString() : fullText(m_value);
+}
 
 double MoneyEdit::value(bool* ok) const
 {
+    if (!m_typed) {
+        if (ok)
+            *ok = true;
+        return m_blank ? 0.0 : m_value;
+    }
     const QString t = plainText();
     if (t.isEmpty()) {
         if (ok)
             *ok = true;
         return 0.0;
     }
-    return t.toDouble(ok);
+    bool read = false;
+    const double v = t.toDouble(&read);
+    if (ok)
+        *ok = read && std::isfinite(v);
+    return v;
 }
 
 void MoneyEdit::setValue(double v)
 {
-    setText(hasFocus() ? QString::number(v, 'g', 15) : common::FormatFloat(QStringLiteral(",0.##;-,0.##"), v));
+    m_value = v;
+    m_blank = false;
+    m_typed = false;
+    refreshText();
 }
 
-void MoneyEdit::reformat()
+void MoneyEdit::setBlank()
 {
+    m_value = 0.0;
+    m_blank = true;
+    m_typed = false;
+    refreshText();
+}
+
+void MoneyEdit::setDisplayFormat(const QString& format)
+{
+    m_format = format.isEmpty() ? QStringLiteral(",0;-,0") : format;
+    if (!m_typed)
+        refreshText();
+}
+
+void MoneyEdit::refreshText()
+{
+    QString t;
+    if (!m_blank)
+        t = hasFocus() ? fullText(m_value) : common::FormatFloat(m_format, m_value);
+    m_showing = true;
+    setText(t);
+    m_showing = false;
+}
+
+void MoneyEdit::takeTypedText()
+{
+    if (!m_typed)
+        return;
     bool ok = false;
     const double v = value(&ok);
-    if (ok && !plainText().isEmpty())
-        setText(common::FormatFloat(QStringLiteral(",0.##;-,0.##"), v));
+    // Text that is no number stays as typed, for the field to refuse.
+    if (!ok)
+        return;
+    m_blank = plainText().isEmpty();
+    m_value = m_blank ? 0.0 : v;
+    m_typed = false;
 }
 
 void MoneyEdit::focusInEvent(QFocusEvent* e)
 {
-    setText(plainText());
     QLineEdit::focusInEvent(e);
+    if (m_typed) {
+        // The typed amount, separators dropped, still counts as typed.
+        const QString t = plainText();
+        m_showing = true;
+        setText(t);
+        m_showing = false;
+    } else {
+        refreshText();
+    }
     selectAll();
 }
 
 void MoneyEdit::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
-    reformat();
+    takeTypedText();
+    if (!m_typed)
+        refreshText();
 }
 
 // ---- DateEdit ----------------------------------------------------------------

@@ -18,23 +18,48 @@ private:
     int m_bytes;
 };
 
-// An amount box: thousands separators while not being typed in; every ","
-// is dropped before the amount is read.
+// An amount box. It keeps the exact amount it was given: not focused it
+// shows the amount in a display format (",0;-,0" unless told otherwise),
+// entered it shows every significant decimal, and as long as nobody types
+// in it value() gives back exactly what was set, so no save rounds an
+// amount. Typed text replaces the amount; every "," is dropped before the
+// amount is read.
 class MoneyEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit MoneyEdit(QWidget* parent = nullptr);
+    // The amount: the one set while the text is untouched, else the typed
+    // text read as a number (0 when blank; ok false when it is no number).
     double value(bool* ok = nullptr) const;
     void setValue(double v);
-    // The typed text with separators dropped; empty when blank.
+    // Empty, holding no amount.
+    void setBlank();
+    bool isBlank() const { return plainText().isEmpty(); }
+    // The amount as typed (separators dropped), or the held amount written
+    // in full; empty when blank.
     QString plainText() const;
+    // The held amount in full: no separators, no exponent, every significant
+    // decimal ("1234.567").
+    static QString fullText(double v);
+
+    void setDisplayFormat(const QString& format);
+    QString displayFormat() const { return m_format; }
 
 protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
 
 private:
-    void reformat();
+    void refreshText();
+    void takeTypedText();
+
+    double m_value = 0.0;
+    bool m_blank = true;
+    // The text on screen is what was typed (or set with setText) and has not
+    // been read into m_value yet.
+    bool m_typed = false;
+    bool m_showing = false;
+    QString m_format;
 };
 
 // A "YYYY-MM-DD" box; empty it holds the blank mask "    -  -".

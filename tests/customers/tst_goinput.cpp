@@ -289,6 +289,57 @@ private Q_SLOTS:
         QCOMPARE(disk("SELECT count(*) FROM Gomast"), QString(newCustomer ? "4" : "3"));
     }
 
+    // The amounts on the trade page are fractional every day (points at
+    // 2.5 %); saving keeps each one to the bit unless its box was typed in.
+    void savingKeepsEveryAmount_data()
+    {
+        QTest::addColumn<QString>("box");   // typed into; empty = none
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("walk");     // the focus passes through every amount box first
+        QTest::newRow("opened and saved") << "" << "" << false;
+        QTest::newRow("amount boxes entered and left") << "" << "" << true;
+        QTest::newRow("sales typed") << "Outpay" << "2,500.25" << true;
+        QTest::newRow("points typed") << "BonusJanPay" << "25.025" << false;
+    }
+    void savingKeepsEveryAmount()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(bool, walk);
+        QMap<QString, double> expected{{"Outpay", 1234.567}, {"BonusJanPay", 9974.975}, {"MiPay", 0.1 + 0.2}};
+        exec("UPDATE Gomast SET Outpay = ?, BonusJanPay = ?, MiPay = ? WHERE Gono = '00001'",
+             {expected["Outpay"], expected["BonusJanPay"], expected["MiPay"]});
+        refreshAll();
+        moveTo("00001");
+        Dm->DbGomast->edit();
+        TFrmGoInput::runner = [&](TFrmGoInput& dlg) {
+            showActive(dlg);
+            dlg.pages()->setCurrentIndex(2);
+            if (walk) {
+                for (const char* name : {"Outpay", "BonusJanPay", "FirstDate"})
+                    edit(dlg, name)->setFocus();
+            }
+            if (!box.isEmpty()) {
+                QLineEdit* e = edit(dlg, box);
+                e->setFocus();
+                e->selectAll();
+                QTest::keyClicks(e, typed);
+                edit(dlg, "VisitMotive")->setFocus();
+            }
+            dlg.saveClicked();
+            return dlg.result();
+        };
+        QCOMPARE(TFrmGoInput::execute(nullptr), int(QDialog::Accepted));
+        if (!box.isEmpty())
+            expected[box] = QString(typed).remove(',').toDouble();
+        const auto bits = [](double v) { return QString::number(v, 'g', 17); };
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const double stored = diskDouble(dbFile, QString("SELECT %1 FROM Gomast WHERE Gono = '00001'").arg(it.key()));
+            QVERIFY2(bits(stored) == bits(it.value()), qPrintable(it.key() + ": " + bits(stored)));
+            QCOMPARE(bits(Dm->DbGomast->fieldByName(it.key()).asFloat()), bits(it.value()));
+        }
+    }
+
     void tradePageShowsTheTotals()
     {
         moveTo("00002");

@@ -305,6 +305,91 @@ private Q_SLOTS:
         QVERIFY(prompts->entries.isEmpty());
     }
 
+    // A pet sold for 1,234.567 with nothing paid: applying the edit without
+    // typing an amount keeps every amount and the customer's owing to the
+    // bit; a typed amount is taken exactly and moves the owing by exactly
+    // its change.
+    void editKeepsFractionalAmounts_data()
+    {
+        QTest::addColumn<QString>("paid");  // typed into 입금액; empty = untouched
+        QTest::addColumn<bool>("walk");     // the focus passes through the amount boxes
+        QTest::newRow("opened and applied") << "" << false;
+        QTest::newRow("amount boxes entered and left") << "" << true;
+        QTest::newRow("paid typed") << "1,000.5" << true;
+    }
+    void editKeepsFractionalAmounts()
+    {
+        QFETCH(QString, paid);
+        QFETCH(bool, walk);
+        const double price = 1234.567, owing = 0.1 + 0.2 + price;
+        addCustomer(owing, "2026-11-30");
+        insert("Pet", {{"Gono", "00001"}, {"Name", "김민지"}, {"PetName", "초코"}, {"SalesDay", "2026-10-01"},
+                       {"SalesPay", price}, {"InPay", 0.0}, {"MiPay", price}});
+        Dm->DbPet->refresh();
+        TFrmPetEdit::runner = [&](TFrmPetEdit& dlg) {
+            activate(dlg);
+            if (walk) {
+                for (const char* name : {"SalesPay", "InPay", "MiPay", "Feed"})
+                    box(dlg, name)->setFocus();
+            }
+            if (!paid.isEmpty())
+                typeAndLeave(dlg, "InPay", paid);
+            button(dlg, "적  용")->click();
+            return dlg.result();
+        };
+        QCOMPARE(TFrmPetEdit::execute(nullptr), int(QDialog::Accepted));
+
+        const double inPay = paid.isEmpty() ? 0.0 : QString(paid).remove(',').toDouble();
+        const double miPay = paid.isEmpty() ? price : price - inPay;
+        const double customerOwing = paid.isEmpty() ? owing : owing + miPay - price;
+        const auto bits = [](double v) { return QString::number(v, 'g', 17); };
+        const auto stored = [&](const QString& sql) { return bits(diskDouble(dbFile, sql)); };
+        QCOMPARE(stored("SELECT SalesPay FROM Pet"), bits(price));
+        QCOMPARE(stored("SELECT InPay FROM Pet"), bits(inPay));
+        QCOMPARE(stored("SELECT MiPay FROM Pet"), bits(miPay));
+        QCOMPARE(stored("SELECT MiPay FROM Gomast WHERE Gono = '00001'"), bits(customerOwing));
+        QCOMPARE(bits(Dm->DbGomast->fieldByName("MiPay").asFloat()), bits(customerOwing));
+        QVERIFY(prompts->entries.isEmpty());
+    }
+
+    // Typed fractional amounts in a sale reach the pet and the customer's
+    // owing exactly, however the boxes show them afterwards.
+    void saleTakesTypedFractionsExactly_data()
+    {
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("paid");  // empty = left as the price rule set it
+        QTest::newRow("paid in full") << "1,234.567" << "";
+        QTest::newRow("part paid") << "1,234.567" << "1,000.5";
+        QTest::newRow("points-sized amounts") << "25.025" << "0.1";
+    }
+    void saleTakesTypedFractionsExactly()
+    {
+        QFETCH(QString, price);
+        QFETCH(QString, paid);
+        const double start = 0.1 + 0.2;
+        addCustomer(start, "2026-11-30");
+        appendPet();
+        TFrmPetInput dlg;
+        activate(dlg);
+        box(dlg, "PetName")->setText("두부");
+        typeAndLeave(dlg, "SalesPay", price);
+        if (!paid.isEmpty())
+            typeAndLeave(dlg, "InPay", paid);
+        for (const char* name : {"InPay", "MiPay", "Feed"}) // entered and left once more
+            box(dlg, name)->setFocus();
+        dlg.cashClicked();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+
+        const double p = QString(price).remove(',').toDouble();
+        const double in = paid.isEmpty() ? p : QString(paid).remove(',').toDouble();
+        const auto bits = [](double v) { return QString::number(v, 'g', 17); };
+        const auto stored = [&](const QString& sql) { return bits(diskDouble(dbFile, sql)); };
+        QCOMPARE(stored("SELECT SalesPay FROM Pet"), bits(p));
+        QCOMPARE(stored("SELECT InPay FROM Pet"), bits(in));
+        QCOMPARE(stored("SELECT MiPay FROM Pet"), bits(p - in));
+        QCOMPARE(stored("SELECT MiPay FROM Gomast WHERE Gono = '00001'"), bits(start + (p - in)));
+    }
+
     // ---- leaving without saving, refusals, failures ---------------------------------------------
 
     void cancelLeavesNothing_data()

@@ -127,6 +127,77 @@ private Q_SLOTS:
         QCOMPARE(d.dateText(), QString("    -  -"));
     }
 
+    // What an amount box shows away from it and entered, and what it gives back:
+    // an amount nobody typed over comes back to the last bit.
+    void moneyBoxTexts_data()
+    {
+        QTest::addColumn<bool>("blank");      // given no amount
+        QTest::addColumn<double>("given");
+        QTest::addColumn<QString>("typed");   // typed once entered; empty = nothing
+        QTest::addColumn<QString>("away");    // shown before entering
+        QTest::addColumn<QString>("entered"); // shown once entered
+        QTest::addColumn<QString>("left");    // shown after leaving
+        QTest::addColumn<double>("value");    // given back after leaving
+
+        QTest::newRow("fraction") << false << 1234.567 << "" << "1,235" << "1234.567" << "1,235" << 1234.567;
+        QTest::newRow("a half won") << false << 9974.975 << "" << "9,975" << "9974.975" << "9,975" << 9974.975;
+        QTest::newRow("points at 2.5 %") << false << 25.025 << "" << "25" << "25.025" << "25" << 25.025;
+        QTest::newRow("sum of tenths") << false << 0.1 + 0.2 << "" << "0" << "0.30000000000000004" << "0"
+                                       << 0.1 + 0.2;
+        QTest::newRow("negative") << false << -5000.0 << "" << "-5,000" << "-5000" << "-5,000" << -5000.0;
+        QTest::newRow("zero") << false << 0.0 << "" << "0" << "0" << "0" << 0.0;
+        QTest::newRow("large, never an exponent") << false << 1e21 << "" << "1,000,000,000,000,000,000,000"
+                                                  << "1000000000000000000000" << "1,000,000,000,000,000,000,000"
+                                                  << 1e21;
+        QTest::newRow("blank stays blank") << true << 0.0 << "" << "" << "" << "" << 0.0;
+        QTest::newRow("typed with separators") << false << 1234.567 << "1,234.5" << "1,235" << "1234.567"
+                                               << "1,235" << 1234.5;
+        QTest::newRow("typed into a blank") << true << 0.0 << "25.025" << "" << "" << "25" << 25.025;
+    }
+    void moneyBoxTexts()
+    {
+        QFETCH(bool, blank);
+        QFETCH(double, given);
+        QFETCH(QString, typed);
+        QFETCH(QString, away);
+        QFETCH(QString, entered);
+        QFETCH(QString, left);
+        QFETCH(double, value);
+        const auto bits = [](double v) { return QString::number(v, 'g', 17); };
+
+        QWidget w;
+        auto* lay = new QVBoxLayout(&w);
+        auto* other = new QLineEdit(&w);
+        auto* m = new MoneyEdit(&w);
+        lay->addWidget(other);
+        lay->addWidget(m);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        other->setFocus();
+
+        if (blank)
+            m->clear();
+        else
+            m->setValue(given);
+        QCOMPARE(m->text(), away);
+        QCOMPARE(bits(m->value()), bits(blank ? 0.0 : given));
+        m->setFocus();
+        QCOMPARE(m->text(), entered);
+        if (!typed.isEmpty()) {
+            m->selectAll();
+            QTest::keyClicks(m, typed);
+        }
+        other->setFocus();
+        QCOMPARE(m->text(), left);
+        QCOMPARE(bits(m->value()), bits(value));
+        // Entered again it shows the amount in full once more.
+        m->setFocus();
+        QCOMPARE(m->text(), typed.isEmpty() ? entered : QString(typed).remove(','));
+        other->setFocus();
+        QCOMPARE(bits(m->value()), bits(value));
+    }
+
     void enterAndArrowsMoveBetweenFields()
     {
         QDialog dlg;

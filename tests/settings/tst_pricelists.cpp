@@ -181,6 +181,52 @@ private Q_SLOTS:
         }
     }
 
+    // Prices need not be whole; applying an entry keeps the price to the bit
+    // unless it was typed, and a typed one is taken exactly.
+    void applyKeepsAFractionalPrice_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("nameField");
+        QTest::addColumn<QString>("typed"); // empty = the price box is only entered and left
+        QTest::newRow("grooming, untouched") << "Style" << "StyleName" << "";
+        QTest::newRow("clinic, untouched") << "ClinicStyle" << "ClinicName" << "";
+        QTest::newRow("care, untouched") << "CarePay" << "CareName" << "";
+        QTest::newRow("grooming, typed") << "Style" << "StyleName" << "12,345.675";
+    }
+    void applyKeepsAFractionalPrice()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, nameField);
+        QFETCH(QString, typed);
+        const double price = 9974.975;
+        Dm->db()->exec(QString("INSERT INTO %1 (Code, %2, OutPay) VALUES (1, '목욕', ?)").arg(which, nameField),
+                       {price});
+        Dm->closeAll();
+        Dm->openAll();
+        TFrmRefList::setInputRunner([&](TFrmRefInput& d) {
+            d.show();
+            QApplication::setActiveWindow(&d);
+            QVERIFY(QTest::qWaitForWindowActive(&d));
+            QLineEdit* box = d.edit("OutPay");
+            QCOMPARE(box->text(), QString("9,975"));
+            box->setFocus();
+            QCOMPARE(box->text(), QString("9974.975"));
+            if (!typed.isEmpty()) {
+                box->selectAll();
+                QTest::keyClicks(box, typed);
+            }
+            d.edit(nameField)->setFocus();
+            d.okClicked();
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+        });
+        auto list = makeList(which);
+        list->editClicked();
+        const double expected = typed.isEmpty() ? price : QString(typed).remove(',').toDouble();
+        const double stored = diskDouble(dbFile, QString("SELECT OutPay FROM %1 WHERE Code = 1").arg(which));
+        QCOMPARE(QString::number(stored, 'g', 17), QString::number(expected, 'g', 17));
+        QCOMPARE(disk(QString("SELECT %1 FROM %2").arg(nameField, which)), QString("목욕"));
+    }
+
     void deleteAsksFirst_data()
     {
         QTest::addColumn<bool>("answer");

@@ -262,6 +262,56 @@ private Q_SLOTS:
                  QString("강아지 껌|3500.0|1"));
     }
 
+    // Amounts and counts need not be whole: applying the entry keeps each one
+    // to the bit unless its box was typed in, and a typed one is taken exactly.
+    void applyKeepsEveryAmount_data()
+    {
+        QTest::addColumn<QString>("box");   // typed into; empty = none
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("every box entered and left") << "" << "";
+        QTest::newRow("sale price typed") << "OutPay" << "12,000.5";
+        QTest::newRow("purchase price typed") << "LastInPay" << "0.1";
+    }
+    void applyKeepsEveryAmount()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QMap<QString, double> expected{
+            {"LastInPay", 1234.567}, {"OutPay", 9974.975}, {"Jaego", -2.5}, {"Jukjung", 0.1 + 0.2}};
+        Dm->db()->exec("INSERT INTO Sangpum (SangpumCode, BarCode, SangPumName, LastInPay, OutPay, Jaego, Jukjung, "
+                       "prnstatus) VALUES (1, '8800000000015', '사료 5kg', ?, ?, ?, ?, 0)",
+                       {expected["LastInPay"], expected["OutPay"], expected["Jaego"], expected["Jukjung"]});
+        Dm->DbSangpum->refresh();
+        QVERIFY(Dm->DbSangpum->findKey({1}));
+        TFrmSangpum::setInputRunner([&](TFrmSangpumInput& d) {
+            d.show();
+            QApplication::setActiveWindow(&d);
+            QVERIFY(QTest::qWaitForWindowActive(&d));
+            QCOMPARE(d.edit("Jaego")->text(), QString("-3"));
+            for (const char* name : {"LastInPay", "OutPay", "Jaego", "Jukjung", "SangPumName"})
+                d.edit(name)->setFocus();
+            if (!box.isEmpty()) {
+                QLineEdit* e = d.edit(box);
+                e->setFocus();
+                e->selectAll();
+                QTest::keyClicks(e, typed);
+                d.edit("SangPumName")->setFocus();
+            }
+            d.okClicked();
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+        });
+        TFrmSangpum list;
+        list.editClicked();
+        if (!box.isEmpty())
+            expected[box] = QString(typed).remove(',').toDouble();
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const double stored = diskDouble(dbFile, QString("SELECT %1 FROM Sangpum").arg(it.key()));
+            QVERIFY2(QString::number(stored, 'g', 17) == QString::number(it.value(), 'g', 17),
+                     qPrintable(it.key() + ": " + QString::number(stored, 'g', 17)));
+        }
+        QVERIFY(prompts->entries.isEmpty());
+    }
+
     void refusedPostKeepsTheDialogOpen()
     {
         addThree();
