@@ -27,54 +27,87 @@ int DbBinder::fieldOf(const QString& name)
     return i;
 }
 
+DbBinder::Link* DbBinder::linkOf(QWidget* w)
+{
+    for (Link& l : m_links)
+        if (l.w == w)
+            return &l;
+    return nullptr;
+}
+
+void DbBinder::bindLink(QWidget* w, int field)
+{
+    m_links << Link{w, field, QString()};
+    loadOne(m_links.last());
+}
+
 void DbBinder::bind(QLineEdit* w, const QString& field)
 {
-    const Link l{w, fieldOf(field)};
-    const FieldInfo& f = m_table->fieldInfo(l.field);
+    const int i = fieldOf(field);
+    const FieldInfo& f = m_table->fieldInfo(i);
     if (f.type == FieldType::Text && f.size > 0 && !qobject_cast<DateEdit*>(w))
         w->setValidator(new ByteLimitValidator(f.size, w));
     if (f.readOnly)
         w->setReadOnly(true);
     if (auto* money = qobject_cast<MoneyEdit*>(w); money && !f.displayFormat.isEmpty())
         money->setDisplayFormat(f.displayFormat);
-    m_links << l;
-    connect(w, &QLineEdit::editingFinished, this, [this, l] {
+    connect(w, &QLineEdit::editingFinished, this, [this, w] {
         if (!m_loading && m_table->editing())
-            write(l);
+            if (Link* l = linkOf(w))
+                write(*l);
     });
-    loadOne(l);
+    bindLink(w, i);
 }
 
 void DbBinder::bind(QComboBox* w, const QString& field)
 {
-    const Link l{w, fieldOf(field)};
-    m_links << l;
-    connect(w, &QComboBox::currentTextChanged, this, [this, l] {
+    const int i = fieldOf(field);
+    connect(w, &QComboBox::currentTextChanged, this, [this, w] {
         if (!m_loading && m_table->editing())
-            write(l);
+            if (Link* l = linkOf(w))
+                write(*l);
     });
-    loadOne(l);
+    bindLink(w, i);
 }
 
-void DbBinder::bind(QPlainTextEdit* w, const QString& field)
-{
-    const Link l{w, fieldOf(field)};
-    m_links << l;
-    loadOne(l);
-}
+void DbBinder::bind(QPlainTextEdit* w, const QString& field) { bindLink(w, fieldOf(field)); }
 
 void DbBinder::bind(QCheckBox* w, const QString& field)
 {
-    const Link l{w, fieldOf(field)};
-    m_links << l;
-    connect(w, &QCheckBox::toggled, this, [this, l] {
+    const int i = fieldOf(field);
+    connect(w, &QCheckBox::toggled, this, [this, w] {
         if (!m_loading && m_table->editing())
-            write(l);
+            if (Link* l = linkOf(w))
+                write(*l);
     });
-    loadOne(l);
+    bindLink(w, i);
 }
 
-void DbBinder::loadOne(const Link& l)
+QString DbBinder::content(const QWidget* w)
+{
+    if (auto* money = qobject_cast<const MoneyEdit*>(w)) {
+        if (money->isBlank())
+            return QString();
+        bool ok = false;
+        const double v = money->value(&ok);
+        // Seventeen digits tell any two doubles apart; text that is no number
+        // is kept as typed, so it is written and refused.
+        return ok ? QStringLiteral("n:") + QString::number(v, 'g', 17) : QStringLiteral("t:") + money->plainText();
+    }
+    if (auto* date = qobject_cast<const DateEdit*>(w))
+        return date->dateText();
+    if (auto* e = qobject_cast<const QLineEdit*>(w))
+        return e->text();
+    if (auto* c = qobject_cast<const QComboBox*>(w))
+        return QString::number(c->currentIndex()) + QLatin1Char(':') + c->currentText();
+    if (auto* p = qobject_cast<const QPlainTextEdit*>(w))
+        return p->toPlainText();
+    if (auto* b = qobject_cast<const QCheckBox*>(w))
+        return b->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    return QString();
+}
+
+void DbBinder::loadOne(Link& l)
 {
     if (!l.w || !m_table->active())
         return;
@@ -103,18 +136,24 @@ void DbBinder::loadOne(const Link& l)
     } else if (auto* b = qobject_cast<QCheckBox*>(l.w)) {
         b->setChecked(f.asBoolean());
     }
+    l.shown = content(l.w);
     m_loading = false;
 }
 
 void DbBinder::load()
 {
-    for (const Link& l : m_links)
+    for (Link& l : m_links)
         loadOne(l);
 }
 
-bool DbBinder::write(const Link& l)
+bool DbBinder::write(Link& l)
 {
     if (!l.w || !m_table->editing())
+        return true;
+    const QString now = content(l.w);
+    // Untouched boxes stay out of the row; an empty field still takes the
+    // box's empty form.
+    if (now == l.shown && !m_table->field(l.field).isNull())
         return true;
     const bool ok = guarded(m_owner, [&] {
         Field f = m_table->field(l.field);
@@ -142,7 +181,9 @@ bool DbBinder::write(const Link& l)
             f.setAsBoolean(b->isChecked());
         }
     });
-    if (!ok) {
+    if (ok) {
+        l.shown = now;
+    } else {
         loadOne(l); // the refused value is not taken
         l.w->setFocus();
     }
@@ -151,7 +192,7 @@ bool DbBinder::write(const Link& l)
 
 bool DbBinder::flush()
 {
-    for (const Link& l : m_links)
+    for (Link& l : m_links)
         if (!write(l))
             return false;
     return true;

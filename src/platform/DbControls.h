@@ -21,9 +21,13 @@ class TableModel;
 
 // Ties edit boxes to fields of a table's current row: they show the row when
 // it moves or changes state, and write into the edit buffer when left (and
-// on flush(), which a dialog calls before posting). A value the field refuses
-// (a letter in a number) shows the store's message, is not taken, and the box
-// goes back to the field's value.
+// on flush(), which a dialog calls before posting). Only a box whose content
+// changed since it was loaded (or last written) is written, so a box that
+// shows a value in a shorter form than the field holds (an amount without its
+// decimals) never cuts the stored value; a field still empty takes the box's
+// own empty form (a date's blank mask). A value the field refuses (a letter
+// in a number) shows the store's message, is not taken, and the box goes back
+// to the field's value.
 class DbBinder : public QObject {
     Q_OBJECT
 public:
@@ -43,10 +47,17 @@ private:
     struct Link {
         QPointer<QWidget> w;
         int field;
+        // The box's content as last loaded or written (see content()).
+        QString shown;
     };
-    bool write(const Link& l);
-    void loadOne(const Link& l);
+    bool write(Link& l);
+    void loadOne(Link& l);
+    Link* linkOf(QWidget* w);
+    void bindLink(QWidget* w, int field);
     int fieldOf(const QString& name);
+    // What the box holds, in a form that tells every change apart (amounts
+    // to the last bit).
+    static QString content(const QWidget* w);
 
     store::Table* m_table;
     QWidget* m_owner;

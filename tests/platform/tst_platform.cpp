@@ -198,6 +198,64 @@ private Q_SLOTS:
         QCOMPARE(bits(m->value()), bits(value));
     }
 
+    // A box is written back only when its content changed, so what a box shows
+    // in short (an amount without decimals, a rate in fifteen digits) never
+    // replaces the stored value; a changed box writes exactly what it holds.
+    void binderWritesOnlyChangedBoxes()
+    {
+        const double outpay = 1234.567, bonus = 9974.975, owing = 0.1 + 0.2, visits = 1.0 / 3;
+        const auto bits = [](double v) { return QString::number(v, 'g', 17); };
+        Table* g = dm->DbGomast;
+        g->append();
+        g->fieldByName("Gono").setAsString("00001");
+        g->fieldByName("Outpay").setAsFloat(outpay);
+        g->fieldByName("BonusJanPay").setAsFloat(bonus);
+        g->fieldByName("MiPay").setAsFloat(owing);
+        g->fieldByName("Incount").setAsFloat(visits);
+        g->post();
+        g->fieldByName("Outpay").setDisplayFormat(",0.0");
+
+        QWidget w;
+        auto* out = new MoneyEdit(&w);
+        auto* bon = new MoneyEdit(&w);
+        auto* mi = new MoneyEdit(&w);
+        auto* count = new QLineEdit(&w);
+        DbBinder b(g, &w);
+        b.bind(out, "Outpay");
+        b.bind(bon, "BonusJanPay");
+        b.bind(mi, "MiPay");
+        b.bind(count, "Incount");
+        QCOMPARE(out->text(), QString("1,234.6")); // the field's own display format
+        QCOMPARE(bon->text(), QString("9,975"));
+
+        g->edit();
+        QVERIFY(b.flush());
+        g->post();
+        QCOMPARE(bits(g->fieldByName("Outpay").asFloat()), bits(outpay));
+        QCOMPARE(bits(g->fieldByName("BonusJanPay").asFloat()), bits(bonus));
+        QCOMPARE(bits(g->fieldByName("MiPay").asFloat()), bits(owing));
+        QCOMPARE(bits(g->fieldByName("Incount").asFloat()), bits(visits));
+
+        g->edit();
+        bon->setText("1,000.5");
+        QVERIFY(b.flush());
+        g->post();
+        QCOMPARE(bits(g->fieldByName("BonusJanPay").asFloat()), bits(1000.5));
+        QCOMPARE(bits(g->fieldByName("Outpay").asFloat()), bits(outpay));
+        QCOMPARE(bits(g->fieldByName("MiPay").asFloat()), bits(owing));
+        QCOMPARE(bits(g->fieldByName("Incount").asFloat()), bits(visits));
+
+        // A field still empty takes the box's empty form: a blank date its mask.
+        auto* inDate = new DateEdit(&w);
+        DbBinder sb(dm->DbDamdang, &w);
+        sb.bind(inDate, "InDate");
+        dm->DbDamdang->append();
+        dm->DbDamdang->fieldByName("code").setAsString("A01");
+        QVERIFY(sb.flush());
+        dm->DbDamdang->post();
+        QCOMPARE(dm->DbDamdang->fieldByName("InDate").asString(), DateEdit::kBlank);
+    }
+
     void enterAndArrowsMoveBetweenFields()
     {
         QDialog dlg;

@@ -154,6 +154,61 @@ private Q_SLOTS:
         QVERIFY(prompts->entries.isEmpty());
     }
 
+    // The rates need not be whole and are never cut: applying the settings
+    // keeps every number to the bit unless its box was typed in.
+    void setupKeepsEveryRate_data()
+    {
+        QTest::addColumn<QString>("field"); // typed into; empty = none
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("every box entered and left") << "" << "";
+        QTest::newRow("one rate typed") << "CashSisul" << "2.5";
+    }
+    void setupKeepsEveryRate()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        // One third of a percent and the like: more digits than a box shows.
+        QMap<QString, double> expected;
+        QStringList sets;
+        QVariantList values;
+        for (int i = 0; i < kNumericFields.size(); ++i) {
+            // Alim is a whole number of minutes.
+            const double v = kNumericFields[i] == "Alim" ? 45.0 : (i + 1) / 3.0;
+            expected[kNumericFields[i]] = v;
+            sets << kNumericFields[i] + " = ?";
+            values << v;
+        }
+        Dm->db()->exec("UPDATE Setup SET " + sets.join(", "), values);
+        Dm->DbSetup->refresh();
+
+        TFrmSetup::begin();
+        {
+            TFrmSetup dlg;
+            dlg.show();
+            QApplication::setActiveWindow(&dlg);
+            QVERIFY(QTest::qWaitForWindowActive(&dlg));
+            for (const QString& f : kNumericFields)
+                dlg.findChild<QLineEdit*>(f)->setFocus();
+            if (!field.isEmpty()) {
+                auto* e = dlg.findChild<QLineEdit*>(field);
+                e->setFocus();
+                e->selectAll();
+                QTest::keyClicks(e, typed);
+                expected[field] = typed.toDouble();
+            }
+            dlg.findChild<QLineEdit*>("Title")->setFocus();
+            dlg.apply();
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+            TFrmSetup::finish(true);
+        }
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const double stored = diskDouble(dbFile, QString("SELECT %1 FROM Setup").arg(it.key()));
+            QVERIFY2(QString::number(stored, 'g', 17) == QString::number(it.value(), 'g', 17),
+                     qPrintable(it.key() + ": " + QString::number(stored, 'g', 17)));
+        }
+        QVERIFY(prompts->entries.isEmpty());
+    }
+
     void setupCancelLeavesEverything()
     {
         const QString before = disk("SELECT * FROM Setup");
