@@ -4,6 +4,7 @@
 #include "store/Schema.h"
 #include "store/uDm.h"
 #include <QHash>
+#include <exception>
 
 namespace datarebuild {
 
@@ -47,6 +48,7 @@ void run(TDm& dm, const std::function<void(int position)>& progress)
     const QList<Step> all = steps(dm);
     report(0);
     dm.closeAll();
+    QString failure;
     try {
         for (int i = 0; i < all.size(); ++i) {
             db.exec(QStringLiteral("REINDEX %1").arg(store::quoteId(all[i].table->name())));
@@ -65,11 +67,26 @@ void run(TDm& dm, const std::function<void(int position)>& progress)
             throw;
         }
         db.exec(QStringLiteral("PRAGMA temp_store=DEFAULT"));
-    } catch (const store::Error&) {
-        reopen();
-        throw;
+    } catch (const store::Error& e) {
+        failure = e.text();
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        failure = QStringLiteral("알 수 없는 오류가 났습니다.");
     }
-    reopen();
+    // Whatever stopped the run, the tables open again before anything is
+    // said; when even that fails, both reasons go in one message.
+    try {
+        reopen();
+    } catch (const store::Error& e) {
+        if (failure.isEmpty())
+            throw;
+        throw store::Error(QStringLiteral("%1\r\r자료를 다시 열지 못했습니다.\r%2\r\r"
+                                          "다른 프로그램이 자료 파일을 쓰고 있다면 끝낸 뒤 '자료 정리'를 다시 누르세요.")
+                               .arg(failure, e.text()));
+    }
+    if (!failure.isEmpty())
+        throw store::Error(failure);
     for (int p : all.last().bar)
         report(p);
 }

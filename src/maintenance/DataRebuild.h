@@ -24,8 +24,10 @@ struct Step {
 QList<Step> steps(TDm& dm);
 
 // Runs every step; progress hears 0 first and then each position up to
-// kSteps, the last one once the file has been rewritten. On a failure the
-// tables are open again before the store's error is thrown.
+// kSteps, the last one once the file has been rewritten. On any failure
+// (the progress callback's own included) the tables are open again before
+// a store::Error with the reason is thrown; when they cannot be opened
+// again either, the error says both.
 void run(TDm& dm, const std::function<void(int position)>& progress = {});
 
 } // namespace datarebuild

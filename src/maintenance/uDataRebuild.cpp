@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <exception>
 
 TFrmDataRebuild::TFrmDataRebuild(QWidget* parent) : QDialog(parent)
 {
@@ -55,9 +56,14 @@ void TFrmDataRebuild::rebuild()
             });
         } catch (const store::Error& e) {
             failure = e.text();
+        } catch (const std::exception& e) {
+            failure = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            // Nothing may leave a button's handler into Qt's event loop.
+            failure = QStringLiteral("알 수 없는 오류가 났습니다.");
         }
     }
-    // The tables are open again by now, whatever happened.
+    // The tables are open again by now, unless the message says they are not.
     if (failure.isEmpty())
         Prompter::get().info(QStringLiteral("완료되었습니다."), this);
     else

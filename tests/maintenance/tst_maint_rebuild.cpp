@@ -6,6 +6,7 @@
 #include "store/Database.h"
 #include "store/Error.h"
 #include <QTest>
+#include <stdexcept>
 
 namespace {
 
@@ -107,6 +108,40 @@ private Q_SLOTS:
         for (store::Table* t : shop->dm->tables())
             QVERIFY2(t->active(), qPrintable(t->name()));
         QCOMPARE(shop->dm->DbGomast->fieldByName("Name").asString(), QString("김철수"));
+    }
+
+    // Whatever stops the run midway, even something that is not the
+    // store's, the tables are open again and the reason comes as the
+    // store's error, which every screen shows.
+    void anyFailureLeavesTheTablesOpen_data()
+    {
+        QTest::addColumn<bool>("storeError");
+        QTest::newRow("store error") << true;
+        QTest::newRow("other exception") << false;
+    }
+    void anyFailureLeavesTheTablesOpen()
+    {
+        QFETCH(bool, storeError);
+        shop->addCustomer("00001", "김철수", 1);
+        const auto rows = allRows(shop->dbFile);
+        QString error;
+        try {
+            datarebuild::run(*shop->dm, [&](int p) {
+                if (p == 3 && storeError)
+                    throw store::Error("멈춤");
+                if (p == 3)
+                    throw std::runtime_error("stopped");
+            });
+        } catch (const store::Error& e) {
+            error = e.text();
+        } catch (...) {
+            error = "<not the store's error>";
+        }
+        QCOMPARE(error, QString(storeError ? "멈춤" : "stopped"));
+        for (store::Table* t : shop->dm->tables())
+            QVERIFY2(t->active(), qPrintable(t->name()));
+        QCOMPARE(shop->dm->DbGomast->fieldByName("Name").asString(), QString("김철수"));
+        QCOMPARE(allRows(shop->dbFile), rows);
     }
 };
 

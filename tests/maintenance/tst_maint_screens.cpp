@@ -254,6 +254,34 @@ private Q_SLOTS:
         QVERIFY(dlg.bar()->value() < 24);
         QVERIFY(dlg.rebuildButton()->isEnabled());
     }
+
+    // Another program holds the file so that neither the pack nor the
+    // reopen after it can read: one message, the screen stays, and a run
+    // once the file is free brings every table back.
+    void cleanupFailingTwiceShowsOneMessageAndRecovers()
+    {
+        shop->dm->db()->exec("PRAGMA busy_timeout=50");
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(shop->dbFile.toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        TFrmDataRebuild dlg;
+        dlg.rebuild();
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        const QStringList errors = prompts->texts("error");
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains("locked"), qPrintable(errors[0]));
+        QVERIFY2(errors[0].contains("자료를 다시 열지 못했습니다."), qPrintable(errors[0]));
+        QCOMPARE(prompts->texts("message"), QStringList());
+        QVERIFY(dlg.rebuildButton()->isEnabled());
+        QVERIFY(dlg.closeButton()->isEnabled());
+
+        dlg.rebuild();
+        QCOMPARE(prompts->texts("message"), QStringList{"완료되었습니다."});
+        for (store::Table* t : Dm->tables())
+            QVERIFY2(t->active(), qPrintable(t->name()));
+        QCOMPARE(shop->dm->DbGomast->fieldByName("Name").asString(), QString("김철수"));
+    }
 };
 
 QTEST_MAIN(TstMaintScreens)
