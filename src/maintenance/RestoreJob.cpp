@@ -25,6 +25,9 @@ namespace restore {
 
 const QString kDataProblem =
     QStringLiteral("복구한 자료에 문제가 있거나, 프로그램 버전과 맞지 않습니다.\r\r구입처에 문의하세요");
+const QString kArchiveDataProblem =
+    QStringLiteral("압축 파일의 데이터 파일이 손상되었거나, 프로그램 버전과 맞지 않아 복구하지 않았습니다.\r"
+                   "지금의 자료는 그대로 있습니다. 다른 백업 파일을 고르거나 구입처에 문의하세요.");
 
 namespace {
 
@@ -239,7 +242,7 @@ bool Job::extract(const ziparchive::Progress& progress)
         if (!why.isEmpty()) {
             m_work.reset();
             m_dataProblem = true;
-            m_message = kDataProblem;
+            m_message = kArchiveDataProblem + QStringLiteral("\r\r") + why;
             return false;
         }
     }
@@ -334,12 +337,14 @@ bool Job::install(const std::function<void(const QString& name)>& placedFile)
         // What could not be put back stays in the work folder, not deleted with it.
         m_work->setAutoRemove(false);
         m_dataProblem = true;
+        m_endsSession = true;
         m_message = kDataProblem;
         return false;
     }
     m_work.reset();
     if (reopening) {
         m_dataProblem = true;
+        m_endsSession = true;
         m_message = kDataProblem;
     } else {
         m_message = failure;

@@ -19,8 +19,11 @@ class TDm;
 // Until install, nothing of the current data is touched.
 namespace restore {
 
-// What the user is told when the archive's database cannot be used.
+// What the user is told when the restored tables do not open: the session ends.
 extern const QString kDataProblem;
+// What the user is told when the archive's database fails its check before
+// anything was replaced: the current data stays and the program goes on.
+extern const QString kArchiveDataProblem;
 
 // Empty when file is a database this program can open: it reads as a
 // database, passes SQLite's quick check and has every table with every
@@ -41,9 +44,13 @@ public:
 
     // Why the last step failed.
     const QString& message() const { return m_message; }
-    // The failure was the archive's data itself (its database does not open
-    // or the tables do not open on it): the user sees kDataProblem.
+    // The failure was the archive's data itself: its database failed the
+    // check (message() starts with kArchiveDataProblem), or the tables did
+    // not open on it (message() is kDataProblem).
     bool dataProblem() const { return m_dataProblem; }
+    // The restored files were in place and the tables did not open on them,
+    // or the previous files could not be brought back: the session must end.
+    bool endsSession() const { return m_endsSession; }
     // install failed and the previous files could not be brought back
     // either: the tables are closed.
     bool left() const { return m_left; }
@@ -60,6 +67,7 @@ private:
     QString m_archive;
     QString m_message;
     bool m_dataProblem = false;
+    bool m_endsSession = false;
     bool m_left = false;
     std::unique_ptr<ziparchive::Reader> m_reader;
     QList<ziparchive::Entry> m_take;   // entries to restore

@@ -54,7 +54,7 @@ void TFrmRestore::restore()
         return;
 
     QString failure;
-    bool dataProblem = false;
+    bool endsSession = false;
     QString leftIn;
     int restored = 0;
     {
@@ -80,7 +80,7 @@ void TFrmRestore::restore()
         }
         if (!ok && failure.isEmpty()) {
             failure = job.message();
-            dataProblem = job.dataProblem();
+            endsSession = job.endsSession();
             if (job.left())
                 leftIn = job.previousFolder();
         }
@@ -92,8 +92,9 @@ void TFrmRestore::restore()
         p.info(QStringLiteral("압축 풀기 완료 : ") + QString::number(restored), this);
         return;
     }
-    if (dataProblem) {
-        // The program ends when the user is back at the main window.
+    if (endsSession) {
+        // The tables are not open on good data: the program ends when the
+        // user is back at the main window.
         login::current().loggedIn = false;
         p.error(restore::kDataProblem, this);
         if (!leftIn.isEmpty())

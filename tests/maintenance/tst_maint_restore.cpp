@@ -221,7 +221,8 @@ private Q_SLOTS:
         QVERIFY(job.inspect());
         QVERIFY(!job.extract());
         QVERIFY(job.dataProblem());
-        QCOMPARE(job.message(), restore::kDataProblem);
+        QVERIFY(!job.endsSession());
+        QVERIFY2(job.message().startsWith(restore::kArchiveDataProblem + "\r\r"), qPrintable(job.message()));
         QVERIFY(allOpen());
         QCOMPARE(Dm->DbGomast->recordCount(), 30);
         QCOMPARE(tree(shop->home->path()), before);
@@ -250,6 +251,7 @@ private Q_SLOTS:
         QVERIFY2(job.extract(), qPrintable(job.message()));
         QVERIFY(!job.install());
         QVERIFY(job.dataProblem());
+        QVERIFY(job.endsSession());
         QVERIFY(!job.left());
         QCOMPARE(job.message(), restore::kDataProblem);
         QVERIFY(allOpen());

@@ -189,7 +189,9 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(out.filePath("memo.txt")), QByteArray("memo, later"));
     }
 
-    void restoreOfAnUnusableDatabaseEndsTheSession()
+    // The archive's database fails its check before anything is replaced:
+    // the current data stays, the user is told, and the program goes on.
+    void restoreOfAnUnusableDatabaseKeepsTheSession()
     {
         const QByteArray db = fileBytes(shop->dbFile);
         QTemporaryDir dir;
@@ -199,11 +201,44 @@ private Q_SLOTS:
         prompts->answer(path);
         TFrmRestore dlg;
         dlg.restore();
-        QCOMPARE(prompts->texts("error"), QStringList{restore::kDataProblem});
-        QVERIFY(!login::current().loggedIn);
+        const QStringList errors = prompts->texts("error");
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith(restore::kArchiveDataProblem + "\r\r"), qPrintable(errors[0]));
+        QVERIFY(login::current().loggedIn);
         QCOMPARE(fileBytes(shop->dbFile), db);
         QVERIFY(dlg.safetyArchive().isEmpty());
         QCOMPARE(prompts->tablesOpen, QList<bool>{true});
+        QVERIFY(dlg.restoreButton()->isEnabled());
+    }
+
+    // The database passes every check but the tables do not open on it once
+    // in place: the previous files come back, and the session ends.
+    void restoreWhoseTablesDoNotOpenEndsTheSession()
+    {
+        QStringList columns;
+        for (const store::FieldDef& f : store::findTable("Pet")->fields)
+            columns << store::quoteId(f.name);
+        QTemporaryDir dir;
+        const QString copy = dir.filePath("norowid.sqlite");
+        QVERIFY(QFile::copy(shop->dbFile, copy));
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(copy.toUtf8().constData(), &other), SQLITE_OK);
+        const QByteArray change = QString("DROP TABLE Pet; CREATE TABLE Pet (%1, PRIMARY KEY(\"No\")) WITHOUT ROWID")
+                                      .arg(columns.join(", "))
+                                      .toUtf8();
+        QCOMPARE(sqlite3_exec(other, change.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+        const QString path = dir.filePath("norowid.zip");
+        QVERIFY(writeBytes(path, makeZip({{"Vetly.sqlite", fileBytes(copy)}})));
+        const QByteArray db = fileBytes(shop->dbFile);
+        prompts->answer(true);
+        prompts->answer(path);
+        TFrmRestore dlg;
+        dlg.restore();
+        QCOMPARE(prompts->texts("error"), QStringList{restore::kDataProblem});
+        QVERIFY(!login::current().loggedIn);
+        QCOMPARE(fileBytes(shop->dbFile), db);
+        QVERIFY(!dlg.safetyArchive().isEmpty());
     }
 
     void restoreRefusesAnUnsafeArchive()
