@@ -99,6 +99,21 @@ void snapshot(store::Database& db, const QString& target)
         throw Error(failText(dst));
 }
 
+// An archive sent to the trash comes back to its place; the system trash's
+// note of where it came from goes with it.
+bool bringBack(const QString& trashed, const QString& original)
+{
+    if (!QFile::rename(trashed, original))
+        return false;
+    const QFileInfo t(trashed);
+    if (t.dir().dirName() == QLatin1String("files")) {
+        QDir info(t.dir());
+        if (info.cd(QStringLiteral("../info")))
+            QFile::remove(info.filePath(t.fileName() + QStringLiteral(".trashinfo")));
+    }
+    return true;
+}
+
 // Beside the archive when the system has no trash: backup folder/Trash,
 // numbered when that name is taken already.
 bool trashFolder(const QString& file, QString* whereTo)
@@ -213,15 +228,22 @@ Result make(store::Database& db, const QString& dataDir, const QString& folder, 
     }
 
     // The older archive of the same name leaves only now that its
-    // successor is known to be good.
+    // successor is known to be good, and comes back should the successor
+    // not take its name: the folder is never without an archive of it.
+    QString trashed;
     if (QFileInfo::exists(r.archivePath)) {
         const Trasher& trash = g_trasher ? g_trasher : Trasher(systemTrash);
-        if (!trash(r.archivePath, &r.replacedTo) && !trashFolder(r.archivePath, &r.replacedTo))
+        if (!trash(r.archivePath, &trashed) && !trashFolder(r.archivePath, &trashed))
             return fail(r, QStringLiteral("같은 이름의 이전 백업 파일을 옮길 수 없습니다.\r%1")
                                .arg(QDir::toNativeSeparators(r.archivePath)));
     }
-    if (!QFile::rename(workPath, r.archivePath))
-        return fail(r, QStringLiteral("백업 파일을 저장하지 못했습니다.\r%1").arg(QDir::toNativeSeparators(r.archivePath)));
+    if (!QFile::rename(workPath, r.archivePath)) {
+        QString why = QStringLiteral("백업 파일을 저장하지 못했습니다.\r%1").arg(QDir::toNativeSeparators(r.archivePath));
+        if (!trashed.isEmpty() && !bringBack(trashed, r.archivePath))
+            why += QStringLiteral("\r이전 백업 파일은 여기에 있습니다: %1").arg(QDir::toNativeSeparators(trashed));
+        return fail(r, why);
+    }
+    r.replacedTo = trashed;
     work.setAutoRemove(false);
     filesync::folder(folder);
     r.ok = true;

@@ -31,6 +31,11 @@ QStringList workFiles(const QString& folder)
     return QDir(folder).entryList({QStringLiteral(".vetly-*")}, QDir::Files | QDir::Hidden);
 }
 
+QStringList everything(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 } // namespace
 
 class TstMaintBackup : public QObject {
@@ -236,6 +241,42 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(older.archivePath), olderBytes);
         QCOMPARE(QDir(shop->backupDir()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"261215_1030.zip"});
+    }
+
+    // The new archive cannot take its name once the older one has gone to
+    // the trash: the older comes back, so the folder is never without it.
+    void olderArchiveComesBackWhenTheNewOneCannotTakeItsName_data()
+    {
+        QTest::addColumn<bool>("systemTrash");
+        QTest::newRow("system trash") << true;
+        QTest::newRow("Trash folder") << false;
+    }
+    void olderArchiveComesBackWhenTheNewOneCannotTakeItsName()
+    {
+        QFETCH(bool, systemTrash);
+        const backup::Result older = backup::make(*shop->dm);
+        QVERIFY2(older.ok, qPrintable(older.message));
+        const QByteArray olderBytes = fileBytes(older.archivePath);
+        const QString folder = shop->backupDir();
+        const QStringList trashFiles = everything(xdg.filePath("Trash/files"));
+        const QStringList trashInfo = everything(xdg.filePath("Trash/info"));
+        // Something takes the finished work file away the moment the older
+        // archive has left.
+        backup::setTrasher([&](const QString& file, QString* whereTo) {
+            for (const QString& n : QDir(folder).entryList({".vetly-backup-*.zip"}, QDir::Files | QDir::Hidden))
+                QFile::remove(QDir(folder).filePath(n));
+            return systemTrash && QFile::moveToTrash(file, whereTo);
+        });
+        shop->addCustomer("00001", "김철수");
+        const backup::Result r = backup::make(*shop->dm);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.message.startsWith("백업 파일을 저장하지 못했습니다."), qPrintable(r.message));
+        QCOMPARE(fileBytes(older.archivePath), olderBytes);
+        const QStringList left = systemTrash ? QStringList{"261215_1030.zip"} : QStringList{"261215_1030.zip", "Trash"};
+        QCOMPARE(everything(folder), left);
+        QCOMPARE(everything(QDir(folder).filePath("Trash")), QStringList());
+        QCOMPARE(everything(xdg.filePath("Trash/files")), trashFiles);
+        QCOMPARE(everything(xdg.filePath("Trash/info")), trashInfo);
     }
 };
 
