@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTextStream>
 #include <QThread>
@@ -27,9 +29,48 @@ namespace {
 
 Trasher g_trasher;
 
-// Temporary files of a run start with this, so a backup folder that is also
-// the data directory does not pack them.
+// Work files of a run in the backup folder start with this (the archive
+// being written, and libzip's own temporary beside it), so a backup folder
+// that is also the data directory does not pack them, and the next run
+// knows what a killed one left. No finished archive's name starts so.
 const QString kWorkPrefix = QStringLiteral(".vetly-backup-");
+// Held by the run working in a backup folder; only its holder removes
+// leftovers there, so a run never removes another's live work file.
+// (QLockFile also makes "<name>.rmlock" for a moment.)
+const QString kFolderLock = kWorkPrefix + QStringLiteral("lock");
+// The snapshot's folder in the system's temporary folder, with its owner's lock.
+const QString kSnapshotPrefix = QStringLiteral("vetly-snapshot-");
+const QString kSnapshotLock = QStringLiteral("owner.lock");
+
+// What a killed run left in the backup folder: its half-written archive and
+// libzip's temporary file.
+void removeLeftovers(const QString& folder)
+{
+    const QDir dir(folder);
+    for (const QString& n : dir.entryList({kWorkPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System))
+        if (!n.startsWith(kFolderLock))
+            QFile::remove(dir.filePath(n));
+}
+
+// A killed run's snapshot in the system's temporary folder: a full copy of
+// the database, which nobody else would ever remove on some systems. Its
+// lock names a process that is gone. A folder without a lock is one being
+// set up this moment (or was killed before its snapshot was written): left.
+void removeStaleSnapshots()
+{
+    const QDir tmp(QDir::tempPath());
+    for (const QString& n : tmp.entryList({kSnapshotPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QDir dir(tmp.filePath(n));
+        if (!QFileInfo::exists(dir.filePath(kSnapshotLock)))
+            continue;
+        QLockFile owner(dir.filePath(kSnapshotLock));
+        owner.setStaleLockTime(0);   // only a dead owner makes it stale, never its age
+        if (owner.tryLock(0)) {
+            owner.unlock();
+            QDir(dir).removeRecursively();
+        }
+    }
+}
 
 bool systemTrash(const QString& file, QString* whereTo) { return QFile::moveToTrash(file, whereTo); }
 
@@ -182,27 +223,43 @@ Result make(store::Database& db, const QString& dataDir, const QString& folder, 
     if (!QDir().mkpath(folder))
         return fail(r, QStringLiteral("백업 폴더를 만들 수 없습니다.\r%1").arg(QDir::toNativeSeparators(folder)));
 
+    // One run at a time cleans the folder; a run that finds another at
+    // work leaves the cleaning to a later one.
+    QLockFile folderLock(QDir(folder).filePath(kFolderLock));
+    folderLock.setStaleLockTime(0);
+    if (folderLock.tryLock(0))
+        removeLeftovers(folder);
+    removeStaleSnapshots();
+
+    // The snapshot goes to the system's temporary folder, which the system
+    // clears too, never to the backup folder.
+    QTemporaryDir snapshotDir(QDir(QDir::tempPath()).filePath(kSnapshotPrefix + QStringLiteral("XXXXXX")));
+    QLockFile snapshotOwner(snapshotDir.filePath(kSnapshotLock));
+    snapshotOwner.setStaleLockTime(0);
+    if (!snapshotDir.isValid() || !snapshotOwner.tryLock(0))
+        return fail(r, QStringLiteral("임시 폴더에 파일을 만들 수 없습니다.\r%1")
+                           .arg(QDir::toNativeSeparators(QDir::tempPath())));
+    const QString copyPath = snapshotDir.filePath(store::CreateDB::kDatabaseFile);
+    try {
+        snapshot(db, copyPath);
+    } catch (const Error& e) {
+        return fail(r, QStringLiteral("백업하지 못했습니다.\r%1").arg(e.text()));
+    }
     r.archivePath = QDir(folder).filePath(archiveName(prefix));
     if (events.named)
         events.named(r.archivePath);
 
-    // Both work files live in the backup folder, which must take the archive
-    // anyway; they go whatever happens.
     QTemporaryFile work(QDir(folder).filePath(kWorkPrefix + QStringLiteral("XXXXXX.zip")));
-    QTemporaryFile copy(QDir(folder).filePath(kWorkPrefix + QStringLiteral("XXXXXX.sqlite")));
-    if (!work.open() || !copy.open())
+    if (!work.open())
         return fail(r, QStringLiteral("백업 폴더에 파일을 만들 수 없습니다.\r%1\r%2")
-                           .arg(QDir::toNativeSeparators(folder), work.isOpen() ? copy.errorString() : work.errorString()));
+                           .arg(QDir::toNativeSeparators(folder), work.errorString()));
     const QString workPath = work.fileName();
-    const QString copyPath = copy.fileName();
     work.close();
-    copy.close();
 
     QList<ziparchive::InputFile> inputs;
     QStringList names;
     try {
         const QString live = store::CreateDB::databasePath(dataDir);
-        snapshot(db, copyPath);
         inputs << ziparchive::InputFile{copyPath, store::CreateDB::kDatabaseFile, QFileInfo(live).lastModified()};
         names << store::CreateDB::kDatabaseFile;
         QDir::Filters filter = QDir::Files | QDir::Hidden | QDir::NoSymLinks;

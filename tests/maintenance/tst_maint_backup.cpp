@@ -6,7 +6,9 @@
 #include "maintenance/BackupJob.h"
 #include "maintenance/ZipArchive.h"
 #include <QProcess>
+#include <QLockFile>
 #include <QRandomGenerator>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -34,6 +36,12 @@ QStringList workFiles(const QString& folder)
 QStringList everything(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A lock left by a process that is gone, as QLockFile writes it.
+QByteArray staleLock()
+{
+    return "999999999\nvetly\n" + QSysInfo::machineHostName().toUtf8() + "\n";
 }
 
 } // namespace
@@ -241,6 +249,51 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(older.archivePath), olderBytes);
         QCOMPARE(QDir(shop->backupDir()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"261215_1030.zip"});
+    }
+
+    // A killed run leaves its half-written archive, libzip's temporary file,
+    // its lock and its snapshot; the next run removes them all, and never a
+    // finished archive, another file, or the snapshot of a run still at work.
+    void leftoversOfAKilledRunGo()
+    {
+        QTemporaryDir tmp;
+        const QByteArray savedTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+        const QDir bk(shop->backupDir());
+        QVERIFY(bk.mkpath("."));
+        const QMap<QString, QByteArray> kept{{"261214_2130.zip", "finished"},
+                                             {"Auto_261214_0900.zip", "safety"},
+                                             {"261213_2130_damaged.zip", "damaged, still kept"},
+                                             {"notes.txt", "the user's"}};
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            QVERIFY(writeBytes(bk.filePath(it.key()), it.value()));
+        QVERIFY(writeBytes(bk.filePath(".vetly-backup-AbC123.zip"), ""));
+        QVERIFY(writeBytes(bk.filePath(".vetly-backup-AbC123.zip.XyZ789"), QByteArray(5000, 'z')));
+        QVERIFY(writeBytes(bk.filePath(".vetly-backup-Q1w2E3.sqlite"), fileBytes(shop->dbFile)));
+        QVERIFY(writeBytes(bk.filePath(".vetly-backup-lock"), staleLock()));
+        const QDir t(tmp.path());
+        QVERIFY(t.mkpath("vetly-snapshot-dead01") && t.mkpath("vetly-snapshot-live01") && t.mkpath("vetly-snapshot-new001"));
+        QVERIFY(writeBytes(t.filePath("vetly-snapshot-dead01/owner.lock"), staleLock()));
+        QVERIFY(writeBytes(t.filePath("vetly-snapshot-dead01/Vetly.sqlite"), fileBytes(shop->dbFile)));
+        QLockFile live(t.filePath("vetly-snapshot-live01/owner.lock"));
+        QVERIFY(live.tryLock(0));
+        QVERIFY(writeBytes(t.filePath("vetly-snapshot-live01/Vetly.sqlite"), "another run's"));
+
+        const backup::Result r = backup::make(*shop->dm);
+        if (savedTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTmp);
+        QVERIFY2(r.ok, qPrintable(r.message));
+
+        QStringList expected = kept.keys();
+        expected << "261215_1030.zip";
+        expected.sort();
+        QCOMPARE(everything(bk.path()), expected);
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            QCOMPARE(fileBytes(bk.filePath(it.key())), it.value());
+        QCOMPARE(everything(t.path()), (QStringList{"vetly-snapshot-live01", "vetly-snapshot-new001"}));
+        QCOMPARE(fileBytes(t.filePath("vetly-snapshot-live01/Vetly.sqlite")), QByteArray("another run's"));
     }
 
     // The new archive cannot take its name once the older one has gone to

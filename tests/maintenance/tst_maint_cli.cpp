@@ -2,9 +2,14 @@
 // restores the shop as it was, and a failure says why with a non-zero code.
 #include "MaintSupport.h"
 #include "maintenance/RestoreJob.h"
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 class TstMaintCli : public QObject {
     Q_OBJECT
@@ -13,14 +18,20 @@ private:
         int code;
         QString out, err;
     };
-    Run vetly(const QStringList& args)
+    static QProcessEnvironment environment(const QString& tmp = QString())
     {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("VETLY_HOME");
         env.remove("DISPLAY");
         env.remove("QT_QPA_PLATFORM");
-        p.setProcessEnvironment(env);
+        if (!tmp.isEmpty())
+            env.insert("TMPDIR", tmp);
+        return env;
+    }
+    Run vetly(const QStringList& args, const QString& tmp = QString())
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment(tmp));
         p.start(QStringLiteral(VETLY_BIN), args);
         p.waitForFinished(60000);
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
@@ -60,6 +71,42 @@ private Q_SLOTS:
         QCOMPARE(r.code, 1);
         QCOMPARE(r.out, QString());
         QVERIFY2(r.err.startsWith("백업 폴더를 만들 수 없습니다.\n"), qPrintable(r.err));
+    }
+
+    // Runs killed at any moment leave nothing behind after the next one:
+    // the backup folder holds finished archives only, and no snapshot stays
+    // in the temporary folder.
+    void killedRunsLeaveNothingAfterTheNextRun()
+    {
+        Shop shop;
+        shop.addCustomers(300);
+        QVERIFY(writeBytes(shop.data("memo.txt"), QByteArray("memo ").repeated(100000)));
+        QTemporaryDir tmp;
+        const QStringList args{"--backup", "--home", shop.home->path()};
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(vetly(args, tmp.path()).code, 0);
+        const int span = int(timer.elapsed()) + 1;
+        for (int i = 0; i < 5; ++i) {
+            QProcess p;
+            p.setProcessEnvironment(environment(tmp.path()));
+            p.start(QStringLiteral(VETLY_BIN), args);
+            QVERIFY(p.waitForStarted());
+            QThread::msleep(QRandomGenerator::global()->bounded(span));
+            p.kill();
+            QVERIFY(p.waitForFinished(30000));
+        }
+        QCOMPARE(vetly(args, tmp.path()).code, 0);
+
+        const QRegularExpression finished("^\\d{6}_\\d{4}\\.zip$");
+        const QStringList left =
+            QDir(shop.backupDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QVERIFY(!left.isEmpty());
+        for (const QString& n : left)
+            QVERIFY2(finished.match(n).hasMatch() || n == "Trash", qPrintable(left.join(", ")));
+        // A snapshot folder may stay only when it was killed before it held anything.
+        QDirIterator it(tmp.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QVERIFY2(!it.hasNext(), qPrintable(it.hasNext() ? it.next() : QString()));
     }
 };
 
