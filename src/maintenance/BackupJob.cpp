@@ -24,6 +24,7 @@ using store::Error;
 namespace backup {
 
 const QString kAutoPrefix = QStringLiteral("Auto_");
+const QString kDamagedSuffix = QStringLiteral("_damaged");
 
 namespace {
 
@@ -191,9 +192,36 @@ QString folderFor(const QString& backupPath)
     return QDir::cleanPath(QDir(ProgramDir::path()).absoluteFilePath(QDir::fromNativeSeparators(p)));
 }
 
-QString archiveName(const QString& prefix)
+QString archiveName(const QString& prefix, bool damaged)
 {
-    return prefix + Clock::now().toString(QStringLiteral("yyMMdd_hhmm")) + QStringLiteral(".zip");
+    return prefix + Clock::now().toString(QStringLiteral("yyMMdd_hhmm")) + (damaged ? kDamagedSuffix : QString())
+           + QStringLiteral(".zip");
+}
+
+QString databaseDamage(const QString& file)
+{
+    sqlite3* db = nullptr;
+    QString why;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check(10)", -1, &st, nullptr) == SQLITE_OK) {
+            QStringList found;
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                found << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            if (rc != SQLITE_DONE)
+                why = QString::fromUtf8(sqlite3_errmsg(db));
+            else if (found != QStringList{QStringLiteral("ok")})
+                why = found.join(QLatin1Char('\r'));
+        } else {
+            why = QString::fromUtf8(sqlite3_errmsg(db));
+        }
+        sqlite3_finalize(st);
+    } else {
+        why = QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    sqlite3_close(db);
+    return why;
 }
 
 QString folder(TDm& dm) { return folderFor(storedBackupPath(*dm.db())); }
@@ -240,12 +268,16 @@ Result make(store::Database& db, const QString& dataDir, const QString& folder, 
         return fail(r, QStringLiteral("임시 폴더에 파일을 만들 수 없습니다.\r%1")
                            .arg(QDir::toNativeSeparators(QDir::tempPath())));
     const QString copyPath = snapshotDir.filePath(store::CreateDB::kDatabaseFile);
+    QString damage;
     try {
         snapshot(db, copyPath);
+        damage = databaseDamage(copyPath);
     } catch (const Error& e) {
         return fail(r, QStringLiteral("백업하지 못했습니다.\r%1").arg(e.text()));
     }
-    r.archivePath = QDir(folder).filePath(archiveName(prefix));
+    // A damaged database is still packed (it may be all there is), under a
+    // name that never passes for, nor replaces, a good archive.
+    r.archivePath = QDir(folder).filePath(archiveName(prefix, !damage.isEmpty()));
     if (events.named)
         events.named(r.archivePath);
 
@@ -303,6 +335,13 @@ Result make(store::Database& db, const QString& dataDir, const QString& folder, 
     r.replacedTo = trashed;
     work.setAutoRemove(false);
     filesync::folder(folder);
+    if (!damage.isEmpty()) {
+        r.damaged = true;
+        return fail(r, QStringLiteral("데이터 파일이 손상되었습니다.\r"
+                                      "백업 파일은 만들었지만 손상된 자료가 들어 있어 믿을 수 없습니다.\r%1\r\r"
+                                      "구입처에 문의하세요. 손상되기 전의 백업 파일로 복구할 수도 있습니다.\r(%2)")
+                           .arg(QDir::toNativeSeparators(r.archivePath), damage.section(QLatin1Char('\r'), 0, 0)));
+    }
     r.ok = true;
     return r;
 }
@@ -332,6 +371,12 @@ int runUnattendedBackup(QTextStream& out, QTextStream& err)
     try {
         TDm dm(prepared.dataDir);
         const backup::Result r = backup::make(dm);
+        if (r.damaged) {
+            // Kept, under its damaged name; the status tells the scheduler.
+            out << QDir::toNativeSeparators(r.archivePath) << Qt::endl;
+            err << plain(r.message) << Qt::endl;
+            return 3;
+        }
         if (!r.ok) {
             err << plain(r.message) << Qt::endl;
             return 1;

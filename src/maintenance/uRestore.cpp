@@ -67,7 +67,9 @@ void TFrmRestore::restore()
             // The state before the restore, in case the archive was the wrong one.
             m_panel->clear();
             const backup::Result safety = backup::make(*Dm, backup::kAutoPrefix, m_panel->packing());
-            if (safety.ok) {
+            // Damaged current data is kept in its damaged archive: replacing
+            // it is what the user is here for.
+            if (safety.ok || safety.damaged) {
                 m_safety = safety.archivePath;
                 m_panel->clear();
                 ok = job.install([this](const QString& name) {

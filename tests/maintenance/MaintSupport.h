@@ -39,6 +39,15 @@ struct Shop {
         dm.reset();
         home.reset();
     }
+    // The data module again on the file as it is now on disk (after a test
+    // changed it behind the store's back).
+    void reopen()
+    {
+        Dm = nullptr;
+        dm.reset();
+        dm = std::make_unique<TDm>(dataDir);
+        Dm = dm.get();
+    }
     QString data(const QString& name) const { return QDir(dataDir).filePath(name); }
     QString backupDir() const { return home->file(QStringLiteral("Backup")); }
 
@@ -94,6 +103,31 @@ inline QMap<QString, QVariantList> allRows(const QString& dbFile)
     for (const store::TableDef& t : store::schema())
         out.insert(t.name, diskRows(dbFile, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(store::quoteId(t.name))));
     return out;
+}
+
+// Damages a database the way a failing disk does: one page in the middle of a
+// table of its own is overwritten, so the file still opens and every shop
+// table reads, but SQLite's quick check fails. Close the store first.
+inline void damageDatabase(const QString& dbFile)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(dbFile.toUtf8().constData(), &db) != SQLITE_OK
+        || sqlite3_exec(db,
+                        "CREATE TABLE Scratch (b BLOB);"
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400)"
+                        " INSERT INTO Scratch SELECT randomblob(600) FROM n",
+                        nullptr, nullptr, nullptr)
+               != SQLITE_OK)
+        qFatal("cannot fill %s", qPrintable(dbFile));
+    sqlite3_close(db);
+    const QVariantList pages =
+        diskRows(dbFile, "SELECT pageno FROM dbstat WHERE name = 'Scratch' AND pagetype = 'leaf' ORDER BY pageno");
+    const int pageSize = diskValue(dbFile, "PRAGMA page_size").toInt();
+    const qint64 page = pages.value(pages.size() / 2).toLongLong();
+    QFile f(dbFile);
+    if (pages.size() < 10 || pageSize <= 0 || !f.open(QIODevice::ReadWrite) || !f.seek((page - 1) * pageSize)
+        || f.write(QByteArray(pageSize, char(0x5A))) != pageSize)
+        qFatal("cannot damage %s", qPrintable(dbFile));
 }
 
 // ---- a ZIP maker that writes whatever it is told ------------------------------

@@ -251,6 +251,35 @@ private Q_SLOTS:
                  QStringList{"261215_1030.zip"});
     }
 
+    // The database is damaged on disk but still opens: the archive is kept
+    // (it may be all there is) under a name that neither passes for nor
+    // replaces the good archive of that minute.
+    void damagedDatabaseIsKeptUnderADamagedName()
+    {
+        shop->addCustomers(50);
+        const backup::Result good = backup::make(*shop->dm);
+        QVERIFY2(good.ok, qPrintable(good.message));
+        const QByteArray goodBytes = fileBytes(good.archivePath);
+        shop->dm.reset();
+        damageDatabase(shop->dbFile);
+        shop->reopen();
+        QCOMPARE(shop->dm->DbGomast->recordCount(), 50);
+
+        const backup::Result r = backup::make(*shop->dm);
+        QVERIFY(!r.ok);
+        QVERIFY(r.damaged);
+        QCOMPARE(r.archivePath, QDir(shop->backupDir()).filePath("261215_1030_damaged.zip"));
+        QVERIFY2(r.message.startsWith("데이터 파일이 손상되었습니다.\r"), qPrintable(r.message));
+        QVERIFY2(r.message.contains(QDir::toNativeSeparators(r.archivePath)), qPrintable(r.message));
+        QCOMPARE(everything(shop->backupDir()), (QStringList{"261215_1030.zip", "261215_1030_damaged.zip"}));
+        QCOMPARE(fileBytes(good.archivePath), goodBytes);
+        // It holds the data as it was, damage and all, for the seller to look at.
+        QTemporaryDir out;
+        QCOMPARE(unpack(r.archivePath, out.path()), QStringList{"Vetly.sqlite"});
+        QVERIFY(!backup::databaseDamage(out.filePath("Vetly.sqlite")).isEmpty());
+        QCOMPARE(backup::databaseDamage(shop->dbFile), backup::databaseDamage(out.filePath("Vetly.sqlite")));
+    }
+
     // A killed run leaves its half-written archive, libzip's temporary file,
     // its lock and its snapshot; the next run removes them all, and never a
     // finished archive, another file, or the snapshot of a run still at work.

@@ -73,6 +73,23 @@ private Q_SLOTS:
         QVERIFY2(r.err.startsWith("백업 폴더를 만들 수 없습니다.\n"), qPrintable(r.err));
     }
 
+    // A damaged database: the archive is kept under its damaged name, the
+    // path goes to the output, the reason to the error output, and the
+    // status tells the scheduler.
+    void damagedDatabaseFailsTheJob()
+    {
+        Shop shop;
+        shop.addCustomers(30);
+        shop.dm.reset();
+        damageDatabase(shop.dbFile);
+        const Run r = vetly({"--backup", "--home", shop.home->path()});
+        QCOMPARE(r.code, 3);
+        QVERIFY2(r.err.startsWith("데이터 파일이 손상되었습니다.\n"), qPrintable(r.err));
+        QVERIFY2(QRegularExpression("/Backup/\\d{6}_\\d{4}_damaged\\.zip$").match(r.out).hasMatch(), qPrintable(r.out));
+        QVERIFY(QFileInfo(r.out).isFile());
+        QVERIFY2(r.err.contains(r.out), qPrintable(r.err));
+    }
+
     // Runs killed at any moment leave nothing behind after the next one:
     // the backup folder holds finished archives only, and no snapshot stays
     // in the temporary folder.

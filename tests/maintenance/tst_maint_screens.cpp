@@ -241,6 +241,48 @@ private Q_SLOTS:
         QVERIFY(!dlg.safetyArchive().isEmpty());
     }
 
+    // The data is damaged: the backup dialog says so loudly and keeps the
+    // archive under its damaged name.
+    void backupDialogSaysTheDataIsDamaged()
+    {
+        shop->addCustomers(30);
+        shop->dm.reset();
+        damageDatabase(shop->dbFile);
+        shop->reopen();
+        TFrmBackup dlg;
+        dlg.save();
+        const QStringList errors = prompts->texts("error");
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith("데이터 파일이 손상되었습니다.\r"), qPrintable(errors[0]));
+        QCOMPARE(prompts->texts("message"), QStringList());
+        QCOMPARE(archives(), QStringList{"261215_1030_damaged.zip"});
+        QVERIFY(dlg.closeButton()->isEnabled());
+    }
+
+    // Damaged data is what a restore is for: the safety archive keeps it
+    // under its damaged name, and the good archive comes back.
+    void restoreOverDamagedData()
+    {
+        shop->addCustomers(30);
+        const backup::Result chosen = backup::make(*shop->dm);
+        QVERIFY(chosen.ok);
+        const auto rows = allRows(shop->dbFile);
+        shop->dm.reset();
+        damageDatabase(shop->dbFile);
+        shop->reopen();
+        Clock::pin(QDateTime(QDate(2026, 12, 15), QTime(11, 0)));
+
+        prompts->answer(true);
+        prompts->answer(chosen.archivePath);
+        TFrmRestore dlg;
+        dlg.restore();
+        QCOMPARE(prompts->texts("error"), QStringList());
+        QCOMPARE(dlg.safetyArchive(), QDir(shop->backupDir()).filePath("Auto_261215_1100_damaged.zip"));
+        QCOMPARE(allRows(shop->dbFile), rows);
+        QCOMPARE(backup::databaseDamage(shop->dbFile), QString());
+        QVERIFY(login::current().loggedIn);
+    }
+
     void restoreRefusesAnUnsafeArchive()
     {
         QTemporaryDir dir;
