@@ -265,7 +265,7 @@ void Job::undo(const QStringList& moved, const QStringList& placed)
             m_left = true;
 }
 
-bool Job::install(const std::function<void(const QString& name)>& placedFile)
+bool Job::install(const ziparchive::Progress& progress)
 {
     if (!m_work || !m_work->isValid())
         return refuse(QStringLiteral("압축을 먼저 풀어야 합니다."));
@@ -283,6 +283,10 @@ bool Job::install(const std::function<void(const QString& name)>& placedFile)
     }
     const bool withDatabase = m_names.contains(CreateDB::kDatabaseFile);
     QStringList moved, placed;
+    qint64 all = 0;
+    for (const ziparchive::Entry& e : m_take)
+        all += e.size;
+    qint64 done = 0;
 
     m_dm.closeAll();
     if (withDatabase)
@@ -301,12 +305,16 @@ bool Job::install(const std::function<void(const QString& name)>& placedFile)
                 throw Error(QStringLiteral("자료 파일을 옮기지 못했습니다.\r%1").arg(data.filePath(n)));
             moved << n;
         }
-        for (const QString& n : m_names) {
+        for (int i = 0; i < m_names.size(); ++i) {
+            const QString& n = m_names[i];
+            if (progress.fileStarted)
+                progress.fileStarted(n);
             if (!QFile::rename(work.filePath(n), data.filePath(n)))
                 throw Error(QStringLiteral("복구한 파일을 자료 폴더로 옮기지 못했습니다.\r%1").arg(data.filePath(n)));
             placed << n;
-            if (placedFile)
-                placedFile(n);
+            done += m_take[i].size;
+            if (progress.moved)
+                progress.moved(m_take[i].size, m_take[i].size, done, all);
         }
         filesync::folder(data.path());
         reopening = true;

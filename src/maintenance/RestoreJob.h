@@ -39,8 +39,8 @@ public:
 
     bool inspect();
     bool extract(const ziparchive::Progress& progress = {});
-    // placed: each file name as it reaches the data directory.
-    bool install(const std::function<void(const QString& name)>& placed = {});
+    // progress hears each file as it reaches the data directory.
+    bool install(const ziparchive::Progress& progress = {});
 
     // Why the last step failed.
     const QString& message() const { return m_message; }

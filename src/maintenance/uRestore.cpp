@@ -72,9 +72,7 @@ void TFrmRestore::restore()
             if (safety.ok || safety.damaged) {
                 m_safety = safety.archivePath;
                 m_panel->clear();
-                ok = job.install([this](const QString& name) {
-                    m_panel->addFile(name, QStringLiteral(" 파일 압축해제 중..."));
-                });
+                ok = job.install(m_panel->unpacking());
             } else {
                 ok = false;
                 failure = QStringLiteral("복구 전 자료를 백업하지 못해 복구하지 않았습니다.\r%1").arg(safety.message);

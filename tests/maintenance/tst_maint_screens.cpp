@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -239,6 +240,60 @@ private Q_SLOTS:
         QVERIFY(!login::current().loggedIn);
         QCOMPARE(fileBytes(shop->dbFile), db);
         QVERIFY(!dlg.safetyArchive().isEmpty());
+    }
+
+    // Both bars move while the archive is unpacked and while its files go
+    // into place, and end full.
+    void restoreMovesBothBars()
+    {
+        QByteArray photo(1 << 20, '\0');
+        for (char& c : photo)
+            c = char(QRandomGenerator::global()->bounded(256));
+        QVERIFY(writeBytes(shop->data("photo.jpg"), photo));
+        QVERIFY(writeBytes(shop->data("notes.txt"), QByteArray("notes ").repeated(50000)));
+        const backup::Result chosen = backup::make(*shop->dm);
+        QVERIFY2(chosen.ok, qPrintable(chosen.message));
+        Clock::pin(QDateTime(QDate(2026, 12, 15), QTime(11, 0)));
+
+        prompts->answer(true);
+        prompts->answer(chosen.archivePath);
+        TFrmRestore dlg;
+        // Each move of a bar with the status line of that moment.
+        struct Move {
+            QString status;
+            int total, file;
+        };
+        QList<Move> moves;
+        ArchivePanel* panel = dlg.panel();
+        for (QProgressBar* bar : {panel->totalBar(), panel->fileBar()})
+            connect(bar, &QProgressBar::valueChanged, &dlg, [&] {
+                moves.append({panel->status()->text(), panel->totalBar()->value(), panel->fileBar()->value()});
+            });
+        dlg.restore();
+        QCOMPARE(prompts->texts("message"), QStringList{"압축 풀기 완료 : 4"});
+
+        // Unpacking, then the safety archive, then the files into place.
+        int packing = -1, lastPacking = -1;
+        for (int i = 0; i < moves.size(); ++i)
+            if (moves[i].status.endsWith(" 파일 압축중...") || moves[i].status.startsWith("압축 파일 저장 중")) {
+                if (packing < 0)
+                    packing = i;
+                lastPacking = i;
+            }
+        QVERIFY(packing > 0);
+        auto check = [&](int from, int to, const char* phase) {
+            bool between = false, totalFull = false, fileFull = false;
+            for (int i = from; i < to; ++i) {
+                between = between || (moves[i].total > 0 && moves[i].total < 100);
+                totalFull = totalFull || moves[i].total == 100;
+                fileFull = fileFull || moves[i].file == 100;
+            }
+            QVERIFY2(between && totalFull && fileFull, phase);
+        };
+        check(0, packing, "unpacking");
+        check(lastPacking + 1, int(moves.size()), "installing");
+        QCOMPARE(panel->totalBar()->value(), 100);
+        QCOMPARE(panel->fileBar()->value(), 100);
     }
 
     // The data is damaged: the backup dialog says so loudly and keeps the
