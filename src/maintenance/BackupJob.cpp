@@ -37,39 +37,49 @@ Trasher g_trasher;
 const QString kWorkPrefix = QStringLiteral(".vetly-backup-");
 // Held by the run working in a backup folder; only its holder removes
 // leftovers there, so a run never removes another's live work file.
-// (QLockFile also makes "<name>.rmlock" for a moment.)
 const QString kFolderLock = kWorkPrefix + QStringLiteral("lock");
 // The snapshot's folder in the system's temporary folder, with its owner's lock.
 const QString kSnapshotPrefix = QStringLiteral("vetly-snapshot-");
 const QString kSnapshotLock = QStringLiteral("owner.lock");
 
-// What a killed run left in the backup folder: its half-written archive and
-// libzip's temporary file.
+// What a killed run left in the backup folder: its half-written archive,
+// libzip's temporary file, and QLockFile's ".rmlock" of a stale lock.
 void removeLeftovers(const QString& folder)
 {
     const QDir dir(folder);
     for (const QString& n : dir.entryList({kWorkPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System))
-        if (!n.startsWith(kFolderLock))
+        if (n != kFolderLock)
             QFile::remove(dir.filePath(n));
 }
 
 // A killed run's snapshot in the system's temporary folder: a full copy of
 // the database, which nobody else would ever remove on some systems. Its
-// lock names a process that is gone. A folder without a lock is one being
-// set up this moment (or was killed before its snapshot was written): left.
+// lock names a process that is gone; the lock stays until everything else
+// has gone, so a run killed while removing it leaves it stale for the next.
+// An empty folder without a lock is one being set up this moment (its
+// owner locks it before writing anything): left.
 void removeStaleSnapshots()
 {
     const QDir tmp(QDir::tempPath());
     for (const QString& n : tmp.entryList({kSnapshotPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         const QDir dir(tmp.filePath(n));
-        if (!QFileInfo::exists(dir.filePath(kSnapshotLock)))
+        if (!QFileInfo::exists(dir.filePath(kSnapshotLock))
+            && dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
             continue;
         QLockFile owner(dir.filePath(kSnapshotLock));
         owner.setStaleLockTime(0);   // only a dead owner makes it stale, never its age
-        if (owner.tryLock(0)) {
-            owner.unlock();
-            QDir(dir).removeRecursively();
+        if (!owner.tryLock(0))
+            continue;
+        for (const QFileInfo& f : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (f.fileName() == kSnapshotLock)
+                continue;
+            if (f.isDir() && !f.isSymLink())
+                QDir(f.filePath()).removeRecursively();
+            else
+                QFile::remove(f.filePath());
         }
+        owner.unlock();
+        tmp.rmdir(n);
     }
 }
 

@@ -304,6 +304,9 @@ private Q_SLOTS:
         QVERIFY(t.mkpath("vetly-snapshot-dead01") && t.mkpath("vetly-snapshot-live01") && t.mkpath("vetly-snapshot-new001"));
         QVERIFY(writeBytes(t.filePath("vetly-snapshot-dead01/owner.lock"), staleLock()));
         QVERIFY(writeBytes(t.filePath("vetly-snapshot-dead01/Vetly.sqlite"), fileBytes(shop->dbFile)));
+        // A run killed while removing a stale one, after its lock had gone.
+        QVERIFY(t.mkpath("vetly-snapshot-half01"));
+        QVERIFY(writeBytes(t.filePath("vetly-snapshot-half01/Vetly.sqlite"), fileBytes(shop->dbFile)));
         QLockFile live(t.filePath("vetly-snapshot-live01/owner.lock"));
         QVERIFY(live.tryLock(0));
         QVERIFY(writeBytes(t.filePath("vetly-snapshot-live01/Vetly.sqlite"), "another run's"));
