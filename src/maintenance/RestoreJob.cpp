@@ -238,7 +238,12 @@ bool Job::extract(const ziparchive::Progress& progress)
         return refuse(e.text());
     }
     if (m_names.contains(CreateDB::kDatabaseFile)) {
-        const QString why = checkDatabase(unpacked.filePath(CreateDB::kDatabaseFile));
+        // An archive of an older layout is brought up to date the way a start
+        // does it, in the work folder, before it is judged.
+        const QString file = unpacked.filePath(CreateDB::kDatabaseFile);
+        QString why = CreateDB::bringUpToDate(file);
+        if (why.isEmpty())
+            why = checkDatabase(file);
         if (!why.isEmpty()) {
             m_work.reset();
             m_dataProblem = true;

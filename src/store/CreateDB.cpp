@@ -327,6 +327,9 @@ QString CreateDB::bringUpToDate(const QString& file)
 {
     try {
         Database db(file);
+        // Every layout this program ever had holds these two.
+        if (!db.tableExists(QStringLiteral("Gomast")) || !db.tableExists(QStringLiteral("Setup")))
+            return QStringLiteral("이 프로그램의 자료 파일이 아닙니다.");
         Result r;
         // A database from before the version was kept in it, without the
         // newest columns: the oldest layout, whose steps add what is missing.

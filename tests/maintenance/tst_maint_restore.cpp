@@ -228,6 +228,34 @@ private Q_SLOTS:
         QCOMPARE(tree(shop->home->path()), before);
     }
 
+    // An archive from an older layout comes back and is brought up to date
+    // the way a start would do it.
+    void olderLayoutIsBroughtUpToDate()
+    {
+        shop->addCustomers(12);
+        const QByteArray old = databaseLike(shop->dbFile,
+                                            "ALTER TABLE Gomast DROP COLUMN IssueCnt;"
+                                            "ALTER TABLE Setup DROP COLUMN Title;"
+                                            "ALTER TABLE Setup DROP COLUMN BackupPath;"
+                                            "ALTER TABLE Setup DROP COLUMN Alim;"
+                                            "DROP TABLE Emoticon;"
+                                            "UPDATE Gomast SET Outpay = 1234.567 WHERE Gono = '00003';"
+                                            "PRAGMA user_version = 0;");
+        restore::Job job(*shop->dm, archive({{"Vetly.sqlite", old}}));
+        QVERIFY2(runAll(job), qPrintable(job.message()));
+        QVERIFY(allOpen());
+        QCOMPARE(Dm->DbGomast->recordCount(), 12);
+        QCOMPARE(diskValue(shop->dbFile, "SELECT Outpay FROM Gomast WHERE Gono = '00003'"), QString("1234.567"));
+        QCOMPARE(diskValue(shop->dbFile, "SELECT count(*) FROM pragma_table_info('Setup') WHERE name IN ('Title', 'BackupPath', 'alim')"),
+                 QString("3"));
+        QCOMPARE(diskValue(shop->dbFile, "SELECT count(*) FROM sqlite_master WHERE name = 'Emoticon'"), QString("1"));
+        QCOMPARE(diskValue(shop->dbFile, "PRAGMA user_version"), QString("43"));
+        Dm->DbSetup->edit();
+        Dm->DbSetup->fieldByName("Alim").setAsInteger(20);
+        Dm->DbSetup->post();
+        QCOMPARE(diskValue(shop->dbFile, "SELECT alim FROM Setup"), QString("20"));
+    }
+
     // The database passes every check, yet the tables do not open on it: the
     // previous files come back and the tables open on them again.
     void tablesThatDoNotOpenBringThePreviousFilesBack()
