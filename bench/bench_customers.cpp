@@ -3,7 +3,7 @@
 // module's cursor, as the dialog runs it; beside it the same rule with bare
 // sqlite3 calls, so the figures say what the cursor costs on top of SQLite.
 #include "customers/Birthdays.h"
-#include "customers/Greeting.h"
+#include "customers/YearlyRefresh.h"
 #include "shopgen.h"
 #include "store/CreateDB.h"
 #include "store/uDm.h"
@@ -83,7 +83,7 @@ void BM_YearlyRefresh(benchmark::State& state)
         sqlite3_commit_hook(dm.db()->handle(), countCommit, &commits);
         for (auto _ : state) {
             // The dialog's bar: a value per row, the event loop every 100 rows.
-            const int rows = greeting::refreshYear(QDate(year++, 6, 1), [&](int done, int total) {
+            const int rows = birthdays::refreshYear(QDate(year++, 6, 1), [&](int done, int total) {
                 if (done % 100 == 0 || done == total) {
                     QCoreApplication::processEvents();
                     ++repaints;

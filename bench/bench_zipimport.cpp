@@ -2,8 +2,8 @@
 // a national directory: read, decode, check every line and replace the
 // table in one transaction. The same rows put in with bare sqlite3 calls
 // (one transaction, one prepared INSERT) are the reference.
-#include "frame/CodePage.h"
-#include "frame/ProgramDir.h"
+#include "base/CodePage.h"
+#include "base/ProgramDir.h"
 #include "settings/ZipImport.h"
 #include "store/CreateDB.h"
 #include "store/Database.h"

@@ -2,8 +2,8 @@
 #include <stdexcept>
 #include <cstdio>
 #include <QDir>
-#include "frame/Clock.h"
-#include "frame/ProgramDir.h"
+#include "base/Clock.h"
+#include "base/ProgramDir.h"
 #include "store/CreateDB.h"
 #include "store/Database.h"
 #include "store/Error.h"

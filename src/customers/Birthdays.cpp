@@ -1,6 +1,6 @@
 #include "customers/Birthdays.h"
 #include "customers/SolarLunar.h"
-#include "frame/uCommon.h"
+#include "base/uCommon.h"
 
 namespace birthdays {
 

@@ -1,5 +1,5 @@
 #include "customers/CustomerRules.h"
-#include "frame/Clock.h"
+#include "base/Clock.h"
 #include "store/Error.h"
 #include "store/uDm.h"
 #include <QSqlQuery>

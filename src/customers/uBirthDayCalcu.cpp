@@ -1,6 +1,6 @@
 #include "customers/uBirthDayCalcu.h"
-#include "customers/Greeting.h"
-#include "frame/Clock.h"
+#include "customers/YearlyRefresh.h"
+#include "base/Clock.h"
 #include "platform/Guard.h"
 #include "platform/Prompter.h"
 #include <QCoreApplication>
@@ -55,7 +55,7 @@ void TFrmBirthDayCalcu::refresh()
     } enable{this};
 
     m_bar->setValue(0);
-    const int rows = greeting::refreshYear(Clock::today(), [this](int done, int total) {
+    const int rows = birthdays::refreshYear(Clock::today(), [this](int done, int total) {
         if (m_bar->maximum() != total)
             m_bar->setRange(0, total);
         m_bar->setValue(done);

@@ -1,7 +1,7 @@
 #include "customers/uMessage.h"
 #include "customers/Greeting.h"
-#include "frame/Clock.h"
-#include "frame/Pictures.h"
+#include "base/Clock.h"
+#include "platform/Pictures.h"
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>

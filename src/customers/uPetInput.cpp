@@ -1,6 +1,6 @@
 #include "customers/uPetInput.h"
 #include "customers/PetRules.h"
-#include "frame/Clock.h"
+#include "base/Clock.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"

@@ -1,6 +1,6 @@
 #include "frame/Application.h"
-#include "frame/Login.h"
-#include "frame/ProgramDir.h"
+#include "base/Login.h"
+#include "base/ProgramDir.h"
 #include "frame/uLogin.h"
 #include "frame/uMain.h"
 #include "frame/uSplash.h"

@@ -1,6 +1,6 @@
 #include "frame/SellerInfo.h"
-#include "frame/IniFile.h"
-#include "frame/ProgramDir.h"
+#include "base/IniFile.h"
+#include "base/ProgramDir.h"
 #include <QRegularExpression>
 
 SellerInfo SellerInfo::defaults()

@@ -1,7 +1,7 @@
 #include "frame/uAbout.h"
-#include "frame/Pictures.h"
+#include "platform/Pictures.h"
 #include "frame/SellerInfo.h"
-#include "frame/uCommon.h"
+#include "base/uCommon.h"
 #include <QEvent>
 #include <QFile>
 #include <QFormLayout>

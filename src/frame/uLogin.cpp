@@ -1,6 +1,6 @@
 #include "frame/uLogin.h"
-#include "frame/Login.h"
-#include "frame/Pictures.h"
+#include "base/Login.h"
+#include "platform/Pictures.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
 #include "store/uDm.h"

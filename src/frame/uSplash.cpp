@@ -1,5 +1,5 @@
 #include "frame/uSplash.h"
-#include "frame/Pictures.h"
+#include "platform/Pictures.h"
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>

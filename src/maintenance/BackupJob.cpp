@@ -1,6 +1,6 @@
 #include "maintenance/BackupJob.h"
-#include "frame/Clock.h"
-#include "frame/ProgramDir.h"
+#include "base/Clock.h"
+#include "base/ProgramDir.h"
 #include "maintenance/FileSync.h"
 #include "store/CreateDB.h"
 #include "store/DataLock.h"

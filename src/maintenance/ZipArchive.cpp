@@ -1,5 +1,5 @@
 #include "maintenance/ZipArchive.h"
-#include "frame/CodePage.h"
+#include "base/CodePage.h"
 #include "store/Error.h"
 #include <QFile>
 #include <QFileInfo>

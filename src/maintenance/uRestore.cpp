@@ -1,5 +1,5 @@
 #include "maintenance/uRestore.h"
-#include "frame/Login.h"
+#include "base/Login.h"
 #include "maintenance/ArchivePanel.h"
 #include "maintenance/BackupJob.h"
 #include "maintenance/RestoreJob.h"

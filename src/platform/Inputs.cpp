@@ -1,6 +1,6 @@
 #include "platform/Inputs.h"
-#include "frame/CodePage.h"
-#include "frame/uCommon.h"
+#include "base/CodePage.h"
+#include "base/uCommon.h"
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "settings/uSetup.h"
-#include "frame/Clock.h"
-#include "frame/ProgramDir.h"
+#include "base/Clock.h"
+#include "base/ProgramDir.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"

@@ -1,5 +1,5 @@
 #include "settings/uUserList.h"
-#include "frame/Login.h"
+#include "base/Login.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"

@@ -1,5 +1,5 @@
 #include "settings/uZipcode.h"
-#include "frame/ProgramDir.h"
+#include "base/ProgramDir.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"

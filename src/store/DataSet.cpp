@@ -1,5 +1,5 @@
 #include "store/DataSet.h"
-#include "frame/uCommon.h"
+#include "base/uCommon.h"
 #include "store/Error.h"
 #include <cmath>
 

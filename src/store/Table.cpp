@@ -1,5 +1,5 @@
 #include "store/Table.h"
-#include "frame/CodePage.h"
+#include "base/CodePage.h"
 #include "store/Database.h"
 #include "store/Error.h"
 #include <QSqlError>

@@ -4,6 +4,7 @@
 #include "TestHome.h"
 #include "customers/Birthdays.h"
 #include "customers/Greeting.h"
+#include "customers/YearlyRefresh.h"
 #include "customers/SolarLunar.h"
 #include "store/CreateDB.h"
 #include "store/Error.h"
@@ -197,7 +198,7 @@ private Q_SLOTS:
         int commits = 0;
         sqlite3_commit_hook(Dm->db()->handle(), countCommit, &commits);
         QList<QPair<int, int>> steps;
-        const int rows = greeting::refreshYear(QDate(2026, 3, 2), [&](int done, int total) { steps << qMakePair(done, total); });
+        const int rows = birthdays::refreshYear(QDate(2026, 3, 2), [&](int done, int total) { steps << qMakePair(done, total); });
         sqlite3_commit_hook(Dm->db()->handle(), nullptr, nullptr);
 
         QCOMPARE(rows, 10);
@@ -223,7 +224,7 @@ private Q_SLOTS:
     void refreshWithNoCustomers()
     {
         int calls = 0;
-        QCOMPARE(greeting::refreshYear(QDate(2026, 3, 2), [&](int, int) { ++calls; }), 0);
+        QCOMPARE(birthdays::refreshYear(QDate(2026, 3, 2), [&](int, int) { ++calls; }), 0);
         QCOMPARE(calls, 0);
     }
 
@@ -233,7 +234,7 @@ private Q_SLOTS:
         add({"0001", "1980-03-07", "양", "2025-03-07", 46, QString(), QString(), QString()});
         add({"0002", "1981-03-07", "양", "2025-03-07", 45, QString(), QString(), QString()});
         add({"0003", "1982-03-07", "양", "2025-03-07", 44, QString(), QString(), QString()});
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, greeting::refreshYear(QDate(2026, 3, 2), [](int done, int) {
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, birthdays::refreshYear(QDate(2026, 3, 2), [](int done, int) {
             if (done == 2)
                 throw std::runtime_error("stop");
         }));

@@ -7,7 +7,7 @@
 #include "customers/uMessage.h"
 #include "customers/uPetEdit.h"
 #include "customers/uPetInput.h"
-#include "frame/Clock.h"
+#include "base/Clock.h"
 #include "platform/DbControls.h"
 #include "platform/Prompter.h"
 #include "store/CreateDB.h"

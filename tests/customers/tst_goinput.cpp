@@ -5,7 +5,7 @@
 #include "customers/uGoFind.h"
 #include "customers/uGoInput.h"
 #include "customers/uGonoEdit.h"
-#include "frame/IniFile.h"
+#include "base/IniFile.h"
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"

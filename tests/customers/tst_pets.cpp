@@ -4,7 +4,7 @@
 #include "customers/PetRules.h"
 #include "customers/uPetEdit.h"
 #include "customers/uPetInput.h"
-#include "frame/Clock.h"
+#include "base/Clock.h"
 #include "platform/Prompter.h"
 #include "store/CreateDB.h"
 #include "store/uDm.h"

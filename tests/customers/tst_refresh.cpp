@@ -3,7 +3,7 @@
 #include "TestHome.h"
 #include "customers/uBirthDayCalcu.h"
 #include "customers/uMessage.h"
-#include "frame/Clock.h"
+#include "base/Clock.h"
 #include "platform/Prompter.h"
 #include "store/CreateDB.h"
 #include "store/uDm.h"

@@ -1,6 +1,6 @@
 // Login, the main window's menu rights and status bar, and the exit reminder.
 #include "TestHome.h"
-#include "frame/Login.h"
+#include "base/Login.h"
 #include "frame/SellerInfo.h"
 #include "frame/uLogin.h"
 #include "frame/uMain.h"

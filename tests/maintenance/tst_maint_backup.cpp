@@ -2,7 +2,7 @@
 // the open database, the older archive of the same minute, and failures that
 // must leave no half archive behind.
 #include "MaintSupport.h"
-#include "frame/Clock.h"
+#include "base/Clock.h"
 #include "maintenance/BackupJob.h"
 #include "maintenance/ZipArchive.h"
 #include <QProcess>

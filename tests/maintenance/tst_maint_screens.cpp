@@ -1,8 +1,8 @@
 // The backup, automatic backup, restore and cleanup dialogs: their buttons,
 // what they show and say, and the restore's order of work.
 #include "MaintSupport.h"
-#include "frame/Clock.h"
-#include "frame/Login.h"
+#include "base/Clock.h"
+#include "base/Login.h"
 #include "maintenance/ArchivePanel.h"
 #include "maintenance/BackupJob.h"
 #include "maintenance/RestoreJob.h"

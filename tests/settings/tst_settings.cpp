@@ -1,8 +1,8 @@
 // Settings, shop information and login accounts.
 #include "DiskReader.h"
 #include "TestHome.h"
-#include "frame/Clock.h"
-#include "frame/Login.h"
+#include "base/Clock.h"
+#include "base/Login.h"
 #include "platform/DbControls.h"
 #include "platform/Prompter.h"
 #include "settings/uSetup.h"

@@ -1,7 +1,7 @@
 // Postal codes: the list, the address lookup and the import from a text file.
 #include "DiskReader.h"
 #include "TestHome.h"
-#include "frame/CodePage.h"
+#include "base/CodePage.h"
 #include "platform/DbControls.h"
 #include "platform/Prompter.h"
 #include "settings/ZipImport.h"

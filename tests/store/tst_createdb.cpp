@@ -1,7 +1,7 @@
 // Start-up's create-or-repair and upgrade of the data directory.
 #include "DiskReader.h"
 #include "TestHome.h"
-#include "frame/IniFile.h"
+#include "base/IniFile.h"
 #include "store/CreateDB.h"
 #include "store/Database.h"
 #include "store/Table.h"

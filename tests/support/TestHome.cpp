@@ -1,6 +1,6 @@
 #include "TestHome.h"
-#include "frame/Clock.h"
-#include "frame/ProgramDir.h"
+#include "base/Clock.h"
+#include "base/ProgramDir.h"
 #include <QDir>
 
 TestHome::TestHome(const QDateTime& now)

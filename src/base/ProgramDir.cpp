@@ -1,4 +1,4 @@
-#include "frame/ProgramDir.h"
+#include "base/ProgramDir.h"
 #include <QDir>
 #include <QFileInfo>
 

@@ -1,5 +1,5 @@
-#include "frame/Pictures.h"
-#include "frame/ProgramDir.h"
+#include "platform/Pictures.h"
+#include "base/ProgramDir.h"
 #include <QDir>
 #include <QFont>
 #include <QLinearGradient>

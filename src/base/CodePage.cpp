@@ -1,4 +1,4 @@
-#include "frame/CodePage.h"
+#include "base/CodePage.h"
 #include <QStringDecoder>
 #include <QStringEncoder>
 

@@ -1,5 +1,5 @@
-#include "frame/uCommon.h"
-#include "frame/CodePage.h"
+#include "base/uCommon.h"
+#include "base/CodePage.h"
 #include <QStringDecoder>
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "frame/IniFile.h"
+#include "base/IniFile.h"
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>

@@ -1,5 +1,5 @@
-#include "frame/CodePage.h"
-#include "frame/uCommon.h"
+#include "base/CodePage.h"
+#include "base/uCommon.h"
 #include <QtTest>
 #include <iconv.h>
 

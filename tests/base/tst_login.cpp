@@ -1,5 +1,5 @@
 // Password storage and the rights rule.
-#include "frame/Login.h"
+#include "base/Login.h"
 #include <QTest>
 
 class TstLogin : public QObject {

@@ -1,5 +1,5 @@
-#include "frame/CodePage.h"
-#include "frame/IniFile.h"
+#include "base/CodePage.h"
+#include "base/IniFile.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "frame/Login.h"
+#include "base/Login.h"
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "frame/Clock.h"
+#include "base/Clock.h"
 
 namespace {
 QDateTime g_pinned;
