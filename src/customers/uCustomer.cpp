@@ -101,7 +101,31 @@ QPushButton* TFrmCustomer::addButton(const QString& caption, const QString& hint
 
 void TFrmCustomer::build()
 {
-    // ---- top bar -----------------------------------------------------------
+    QLayout* buttons = buildButtons();
+    buildLists();
+    QWidget* detail = buildDetail();
+    QWidget* lower = buildPetsAndHotel();
+    buildHistories();
+
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(m_customers, 1);
+    middle->addWidget(detail);
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(6, 6, 6, 6);
+    lay->setSpacing(4);
+    lay->addLayout(buttons);
+    lay->addLayout(middle, 1);
+    lay->addWidget(lower);
+    lay->addWidget(m_tabs);
+    setMinimumSize(800, 600);
+    resize(1280, 800);
+    m_customers->setFocus();
+    m_lastFocused = m_customers;
+}
+
+// The count and the row of buttons, each wired to its handler.
+QLayout* TFrmCustomer::buildButtons()
+{
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("고객수:"), this));
     m_count = new QLabel(this);
@@ -154,7 +178,12 @@ void TFrmCustomer::build()
     m_buttons["읽기"]->setEnabled(false);
     m_buttons["배출"]->setEnabled(false);
 
-    // ---- lists ---------------------------------------------------------------
+    return top;
+}
+
+// The customer list, pets, hotel guests and the five histories.
+void TFrmCustomer::buildLists()
+{
     auto grid = [this](Table* t, TableModel* m, const QString& name) {
         auto* g = new DbGrid(this);
         g->setObjectName(name);
@@ -173,7 +202,11 @@ void TFrmCustomer::build()
     m_histories.insert(QStringLiteral("Cross"), grid(Dm->DbCross, Dm->DsCross, QStringLiteral("BreedingHistory")));
     m_histories.insert(QStringLiteral("InoutChk"), grid(Dm->DbInoutChk, Dm->DsInoutChk, QStringLiteral("HotelHistory")));
 
-    // ---- detail panel -----------------------------------------------------------
+}
+
+// Every value of the current customer, repainted only where it changed.
+QWidget* TFrmCustomer::buildDetail()
+{
     auto* detail = new QGroupBox(this);
     auto* dg = new QGridLayout(detail);
     dg->setVerticalSpacing(3);
@@ -250,7 +283,12 @@ void TFrmCustomer::build()
     refreshDetail();
     updateCount();
 
-    // ---- pets, their memo and picture; hotel guests ----------------------------------
+    return detail;
+}
+
+// Pets with memo and picture, hotel guests with memo; the lower band.
+QWidget* TFrmCustomer::buildPetsAndHotel()
+{
     auto* petMemo = new QPlainTextEdit(this);
     petMemo->setReadOnly(true);
     petMemo->setObjectName(QStringLiteral("PetMemo"));
@@ -309,7 +347,20 @@ void TFrmCustomer::build()
     hl->addWidget(m_hotel, 3);
     hl->addWidget(hotelMemo, 1);
 
-    // ---- histories, and the device log beside the sales -------------------------------
+
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(petBox, 3);
+    lower->addWidget(hotelBox, 2);
+    auto* lowerBox = new QWidget(this);
+    lowerBox->setLayout(lower);
+    lowerBox->setFixedHeight(215);
+    lower->setContentsMargins(0, 0, 0, 0);
+    return lowerBox;
+}
+
+// The history tabs, the device log beside the sales.
+void TFrmCustomer::buildHistories()
+{
     m_tabs = new QTabWidget(this);
     m_log = new QListWidget(this);
     m_log->setObjectName(QStringLiteral("DeviceLog"));
@@ -325,28 +376,6 @@ void TFrmCustomer::build()
     m_tabs->addTab(m_histories[QStringLiteral("Cross")], QStringLiteral("교배 내역"));
     m_tabs->addTab(m_histories[QStringLiteral("InoutChk")], QStringLiteral("호텔 이용 내역"));
 
-    // ---- layout ----------------------------------------------------------------------
-    auto* middle = new QHBoxLayout;
-    middle->addWidget(m_customers, 1);
-    middle->addWidget(detail);
-    auto* lower = new QHBoxLayout;
-    lower->addWidget(petBox, 3);
-    lower->addWidget(hotelBox, 2);
-    auto* lowerBox = new QWidget(this);
-    lowerBox->setLayout(lower);
-    lowerBox->setFixedHeight(215);
-    lower->setContentsMargins(0, 0, 0, 0);
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(6, 6, 6, 6);
-    lay->setSpacing(4);
-    lay->addLayout(top);
-    lay->addLayout(middle, 1);
-    lay->addWidget(lowerBox);
-    lay->addWidget(m_tabs);
-    setMinimumSize(800, 600);
-    resize(1280, 800);
-    m_customers->setFocus();
-    m_lastFocused = m_customers;
 }
 
 void TFrmCustomer::updateCount() { m_count->setText(QString::number(Dm->DbGomast->recordCount())); }

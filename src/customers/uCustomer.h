@@ -4,6 +4,7 @@
 #include <QHash>
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -11,7 +12,6 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 class DbGrid;
-class DbBinder;
 
 namespace store {
 class Table;
@@ -63,6 +63,11 @@ protected:
 
 private:
     void build();
+    QLayout* buildButtons();
+    void buildLists();
+    QWidget* buildDetail();
+    QWidget* buildPetsAndHotel();
+    void buildHistories();
     void activate();
     void readerNumber(const QString& number);
     bool hasCustomer() const;
@@ -83,8 +88,5 @@ private:
     QListWidget* m_log;
     QTabWidget* m_tabs;
     QTimer* m_alarm;
-    DbBinder* m_detail;
-    DbBinder* m_petBinder;
-    DbBinder* m_hotelBinder;
     KbReader m_reader;
 };

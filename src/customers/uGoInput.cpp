@@ -87,8 +87,35 @@ TFrmGoInput::TFrmGoInput(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("회원 정보"));
     m_binder = new DbBinder(gomast(), this);
     m_pages = new QTabWidget(this);
+    const QList<Page> pages{personalPage(), workPage(), tradePage(), memoPage()};
+    for (const Page& page : pages)
+        m_pages->addTab(page.widget, page.title);
 
-    // ---- 신상정보 ----
+    auto* save = new QPushButton(QStringLiteral("저 장"), this);
+    auto* cancel = new QPushButton(QStringLiteral("취  소"), this);
+    save->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+    connect(save, &QPushButton::clicked, this, &TFrmGoInput::saveClicked);
+    connect(cancel, &QPushButton::clicked, this, &TFrmGoInput::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(save);
+    buttons->addWidget(cancel);
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(m_pages);
+    main->addLayout(buttons);
+    resize(680, 440);
+
+    bindBoxes(pages);
+    connectRules();
+    setKeys(pages);
+    m_junoLength = int(m_juno->text().size());
+    pages.first().order.first()->setFocus();
+}
+
+// ---- 신상정보: name, telephones, resident number, dates, home address ----
+TFrmGoInput::Page TFrmGoInput::personalPage()
+{
     auto* p1 = new QWidget;
     m_gono = box(p1, "Gono", 120);
     m_gono->setReadOnly(true);
@@ -152,9 +179,19 @@ TFrmGoInput::TFrmGoInput(QWidget* parent) : QDialog(parent)
     g1->setColumnStretch(1, 1);
     g1->setColumnStretch(3, 1);
     g1->setRowStretch(10, 1);
-    m_pages->addTab(p1, QStringLiteral("신상정보"));
 
-    // ---- 직장정보 ----
+    connect(renumber, &QPushButton::clicked, this, &TFrmGoInput::renumberClicked);
+    connect(find1, &QPushButton::clicked, this, &TFrmGoInput::findPost1);
+    return {p1, QStringLiteral("신상정보"),
+            {name, nameEng, m_tel11, m_tel12, m_tel13, handphone, m_juno, m_sex, m_birth, m_bEm, m_ybirth, m_nai, m_marry,
+             m_mEm, m_ymarry, m_post1, find1, m_juso11, m_juso12, email},
+            {name, m_juso11, m_juso12},
+            {renumber, find1}};
+}
+
+// ---- 직장정보: work and its address ----
+TFrmGoInput::Page TFrmGoInput::workPage()
+{
     auto* p2 = new QWidget;
     auto* jikup = box(p2, "Jikup");
     auto* company = box(p2, "Company");
@@ -187,9 +224,17 @@ TFrmGoInput::TFrmGoInput(QWidget* parent) : QDialog(parent)
     g2->setColumnStretch(1, 1);
     g2->setColumnStretch(3, 1);
     g2->setRowStretch(6, 1);
-    m_pages->addTab(p2, QStringLiteral("직장정보"));
 
-    // ---- 거래정보 ----
+    connect(find2, &QPushButton::clicked, this, &TFrmGoInput::findPost2);
+    return {p2, QStringLiteral("직장정보"),
+            {jikup, company, jikwi, buseo, tel2, fax, m_post2, find2, m_juso21, m_juso22},
+            {jikup, company, jikwi, buseo, m_juso21, m_juso22},
+            {find2}};
+}
+
+// ---- 거래정보: totals, registration, mailing, staff ----
+TFrmGoInput::Page TFrmGoInput::tradePage()
+{
     auto* p3 = new QWidget;
     auto* outpay = new MoneyEdit(p3);
     outpay->setObjectName(QStringLiteral("Outpay"));
@@ -251,9 +296,13 @@ TFrmGoInput::TFrmGoInput(QWidget* parent) : QDialog(parent)
     g3->setColumnStretch(1, 1);
     g3->setColumnStretch(3, 1);
     g3->setRowStretch(8, 1);
-    m_pages->addTab(p3, QStringLiteral("거래정보"));
 
-    // ---- 메모 ----
+    return {p3, QStringLiteral("거래정보"), {outpay, bonus, firstDate, motive, issueCnt, dmto, dmyn, damdang}, {motive}, {}};
+}
+
+// ---- 메모 ----
+TFrmGoInput::Page TFrmGoInput::memoPage()
+{
     auto* p4 = new QWidget;
     auto* chuimi = box(p4, "Chuimi");
     auto* memo = new QPlainTextEdit(p4);
@@ -263,62 +312,49 @@ TFrmGoInput::TFrmGoInput(QWidget* parent) : QDialog(parent)
     g4->addWidget(chuimi, 0, 1);
     g4->addWidget(label(p4, "메    모"), 1, 0, Qt::AlignTop);
     g4->addWidget(memo, 1, 1);
-    m_pages->addTab(p4, QStringLiteral("메모"));
 
-    auto* save = new QPushButton(QStringLiteral("저 장"), this);
-    auto* cancel = new QPushButton(QStringLiteral("취  소"), this);
-    for (QPushButton* b : {renumber, find1, find2, save, cancel})
-        b->setAutoDefault(false);
-    connect(save, &QPushButton::clicked, this, &TFrmGoInput::saveClicked);
-    connect(cancel, &QPushButton::clicked, this, &TFrmGoInput::reject);
-    connect(renumber, &QPushButton::clicked, this, &TFrmGoInput::renumberClicked);
-    connect(find1, &QPushButton::clicked, this, &TFrmGoInput::findPost1);
-    connect(find2, &QPushButton::clicked, this, &TFrmGoInput::findPost2);
+    return {p4, QStringLiteral("메모"), {chuimi, memo}, {chuimi, memo}, {}};
+}
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(save);
-    buttons->addWidget(cancel);
-    auto* main = new QVBoxLayout(this);
-    main->addWidget(m_pages);
-    main->addLayout(buttons);
-    resize(680, 440);
-
-    // Enter, Tab and the arrows walk each page in reading order.
-    const QList<QList<QWidget*>> orders{
-        {name, nameEng, m_tel11, m_tel12, m_tel13, handphone, m_juno, m_sex, m_birth, m_bEm, m_ybirth, m_nai, m_marry,
-         m_mEm, m_ymarry, m_post1, find1, m_juso11, m_juso12, email},
-        {jikup, company, jikwi, buseo, tel2, fax, m_post2, find2, m_juso21, m_juso22},
-        {outpay, bonus, firstDate, motive, issueCnt, dmto, dmyn, damdang},
-        {chuimi, memo}};
-    for (const auto& order : orders)
-        for (int i = 1; i < order.size(); ++i)
-            setTabOrder(order[i - 1], order[i]);
-
-    for (QLineEdit* e : p1->findChildren<QLineEdit*>() + p2->findChildren<QLineEdit*>()
-                            + p3->findChildren<QLineEdit*>() + p4->findChildren<QLineEdit*>())
-        if (!e->objectName().startsWith(QLatin1String("Info")) && e != m_birth && e != m_marry)
-            m_binder->bind(e, e->objectName());
-    for (QComboBox* c : {m_sex, m_bEm, m_mEm, dmto, dmyn, damdang})
-        m_binder->bind(c, c->objectName());
-    m_binder->bind(memo, QStringLiteral("Memo"));
-
-    // The two dates are not bound: saving writes them, a blank one as its mask.
+// Every box to its field, except the read-only "Info" figures and the two
+// dates, which saving writes (a blank one as its mask).
+void TFrmGoInput::bindBoxes(const QList<Page>& pages)
+{
+    for (const Page& page : pages) {
+        for (QLineEdit* e : page.widget->findChildren<QLineEdit*>())
+            if (!e->objectName().startsWith(QLatin1String("Info")) && e != m_birth && e != m_marry)
+                m_binder->bind(e, e->objectName());
+        for (QComboBox* c : page.widget->findChildren<QComboBox*>())
+            m_binder->bind(c, c->objectName());
+        for (QPlainTextEdit* memo : page.widget->findChildren<QPlainTextEdit*>())
+            m_binder->bind(memo, memo->objectName());
+    }
     m_birth->setDateText(gomast()->fieldByName(QStringLiteral("BirthDay")).asString());
     m_marry->setDateText(gomast()->fieldByName(QStringLiteral("MarryDay")).asString());
+}
 
+// The resident number fills sex and birthday; the calendars recompute this year's dates.
+void TFrmGoInput::connectRules()
+{
     connect(m_juno, &QLineEdit::textEdited, this, &TFrmGoInput::junoEdited);
     connect(m_juno, &QLineEdit::editingFinished, this, [this] { guarded(this, [this] { junoLeft(); }); });
     connect(m_bEm, &QComboBox::activated, this, &TFrmGoInput::birthCalendarChosen);
     connect(m_mEm, &QComboBox::activated, this, &TFrmGoInput::marryCalendarChosen);
+}
 
-    for (QWidget* w : std::initializer_list<QWidget*>{name, m_juso11, m_juso12, jikup, company, jikwi, buseo, m_juso21,
-                                                      m_juso22, motive, chuimi, memo})
-        inputhint::hangul(w);
+// Enter, Tab and the arrows walk each page in reading order; Hangul boxes say so.
+void TFrmGoInput::setKeys(const QList<Page>& pages)
+{
+    for (const Page& page : pages) {
+        for (int i = 1; i < page.order.size(); ++i)
+            setTabOrder(page.order[i - 1], page.order[i]);
+        for (QWidget* w : page.hangul)
+            inputhint::hangul(w);
+        for (QPushButton* b : page.buttons)
+            b->setAutoDefault(false);
+    }
     inputhint::applyDefaults(this);
     EnterNavigator::install(this);
-    m_junoLength = int(m_juno->text().size());
-    name->setFocus();
 }
 
 void TFrmGoInput::junoEdited(const QString& text)

@@ -5,6 +5,7 @@
 class DbBinder;
 class DateEdit;
 class QComboBox;
+class QPushButton;
 class QLineEdit;
 class QTabWidget;
 
@@ -35,6 +36,23 @@ public Q_SLOTS:
     void findPost2();        // "찾기" on the second page
 
 private:
+    // One page of the dialog: its boxes in reading order, the Hangul ones,
+    // and its buttons.
+    struct Page {
+        QWidget* widget;
+        QString title;
+        QList<QWidget*> order;
+        QList<QWidget*> hangul;
+        QList<QPushButton*> buttons;
+    };
+    Page personalPage();
+    Page workPage();
+    Page tradePage();
+    Page memoPage();
+    void bindBoxes(const QList<Page>& pages);
+    void connectRules();
+    void setKeys(const QList<Page>& pages);
+
     void junoEdited(const QString& text);
     void junoLeft();
     void birthCalendarChosen();
