@@ -50,8 +50,72 @@ TFrmSetup::TFrmSetup(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("기초설정"));
     m_binder = new DbBinder(Dm->DbSetup, this);
+    nameFieldsAsBoxes();
 
-    // Reader: device, port and where the customer number sits in the card data.
+    // Field order for Enter, Tab and the arrows, as the boxes are made.
+    QList<QWidget*> order;
+    QWidget* reader = readerBox(order);
+    QWidget* rates = ratesBox(order);
+    QWidget* notices = noticesBox(order);
+    QWidget* texts = textsBox(order);
+
+    auto* ok = new QPushButton(QStringLiteral("적용"), this);
+    ok->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, &TFrmSetup::apply);
+    order << ok;
+
+    auto* top = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(reader);
+    left->addWidget(notices);
+    left->addStretch(1);
+    top->addLayout(left);
+    top->addWidget(rates);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(top);
+    main->addWidget(texts);
+    main->addLayout(buttons);
+
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    for (QWidget* w : order) {
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            m_binder->bind(e, e->objectName());
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            m_binder->bind(c, c->objectName());
+    }
+    EnterNavigator::install(this);
+    inputhint::applyDefaults(this);
+    order.first()->setFocus();
+}
+
+// The settings row is never shown in a grid; its captions serve the
+// messages of a refused value, which should name the box the user sees.
+void TFrmSetup::nameFieldsAsBoxes()
+{
+    const struct {
+        const char* field;
+        const char* label;
+    } labels[] = {{"ReadStart", "유효자리(부터)"},      {"ReadEnd", "유효자리(자리)"},
+                  {"CashSale", "판매 적립율(현금)"},     {"CreditSale", "판매 적립율(카드)"},
+                  {"CashSisul", "미용 적립율(현금)"},    {"CreditSisul", "미용 적립율(카드)"},
+                  {"CashClinic", "진료 적립율(현금)"},   {"CreditClinic", "진료 적립율(카드)"},
+                  {"CashHotel", "호텔 이용 적립율(현금)"}, {"CreditHotel", "호텔 이용 적립율(카드)"},
+                  {"CashCross", "교배 적립율(현금)"},    {"CreditCross", "교배 적립율(카드)"},
+                  {"BirthChk", "생일 알림 기간"},        {"MarryChk", "기념일 알림 기간"},
+                  {"Alim", "예약알림"},                  {"BackupChk", "자료 백업 주기"},
+                  {"BackupPath", "백업경로"},            {"Title", "PET내용"}};
+    for (const auto& l : labels)
+        if (store::Field f = Dm->DbSetup->findField(QString::fromLatin1(l.field)))
+            f.setDisplayLabel(QString::fromUtf8(l.label));
+}
+
+// Reader: device, port and where the customer number sits in the card data.
+QWidget* TFrmSetup::readerBox(QList<QWidget*>& order)
+{
     auto* reader = new QGroupBox(QStringLiteral("리더기 설정"), this);
     auto* readerKind = choices(reader, QStringLiteral("Reader"), kReaders);
     auto* port = choices(reader, QStringLiteral("Port"), kPorts);
@@ -68,8 +132,13 @@ TFrmSetup::TFrmSetup(QWidget* parent) : QDialog(parent)
     rg->addWidget(readEnd, 2, 3);
     rg->addWidget(new QLabel(QStringLiteral("자리"), reader), 2, 4);
     rg->setColumnStretch(5, 1);
+    order << readerKind << port << readStart << readEnd;
+    return reader;
+}
 
-    // Point rates, cash and card, for each kind of sale.
+// Point rates, cash and card, for each kind of sale.
+QWidget* TFrmSetup::ratesBox(QList<QWidget*>& order)
+{
     auto* rates = new QGroupBox(this);
     auto* pg = new QGridLayout(rates);
     pg->addWidget(new QLabel(QStringLiteral("현금"), rates), 0, 1, 1, 2, Qt::AlignCenter);
@@ -98,8 +167,14 @@ TFrmSetup::TFrmSetup(QWidget* parent) : QDialog(parent)
     }
     pg->setColumnStretch(5, 1);
     pg->setRowStretch(row, 1); // rows packed under their headings, not spread down the box
+    for (QLineEdit* e : rateEdits)
+        order << e;
+    return rates;
+}
 
-    // Notice windows and the backup.
+// Notice windows and the backup.
+QWidget* TFrmSetup::noticesBox(QList<QWidget*>& order)
+{
     auto* notices = new QGroupBox(this);
     auto* birth = number(notices, QStringLiteral("BirthChk"));
     auto* marry = number(notices, QStringLiteral("MarryChk"));
@@ -119,7 +194,13 @@ TFrmSetup::TFrmSetup(QWidget* parent) : QDialog(parent)
     ng->addWidget(backupChk, 3, 1);
     ng->addWidget(new QLabel(QStringLiteral("일"), notices), 3, 2);
     ng->setColumnStretch(3, 1);
+    order << birth << marry << alim << backupChk;
+    return notices;
+}
 
+// The backup folder and the text printed on the pet card.
+QWidget* TFrmSetup::textsBox(QList<QWidget*>& order)
+{
     auto* texts = new QGroupBox(this);
     auto* backupPath = new QLineEdit(texts);
     backupPath->setObjectName(QStringLiteral("BackupPath"));
@@ -132,61 +213,8 @@ TFrmSetup::TFrmSetup(QWidget* parent) : QDialog(parent)
     tg->addWidget(title, 1, 1);
     tg->addWidget(new QLabel(QStringLiteral("32자 까지만 입력하셔야 합니다."), texts), 2, 1);
     tg->setColumnStretch(1, 1);
-
-    auto* ok = new QPushButton(QStringLiteral("적용"), this);
-    ok->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &TFrmSetup::apply);
-
-    auto* top = new QHBoxLayout;
-    auto* left = new QVBoxLayout;
-    left->addWidget(reader);
-    left->addWidget(notices);
-    left->addStretch(1);
-    top->addLayout(left);
-    top->addWidget(rates);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    auto* main = new QVBoxLayout(this);
-    main->addLayout(top);
-    main->addWidget(texts);
-    main->addLayout(buttons);
-
-    // Field order for Enter, Tab and the arrows.
-    QList<QWidget*> order{readerKind, port, readStart, readEnd};
-    for (QLineEdit* e : rateEdits)
-        order << e;
-    order << birth << marry << alim << backupChk << backupPath << title << ok;
-    for (int i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
-
-    // The settings row is never shown in a grid; its captions serve the
-    // messages of a refused value, which should name the box the user sees.
-    const struct {
-        const char* field;
-        const char* label;
-    } labels[] = {{"ReadStart", "유효자리(부터)"},      {"ReadEnd", "유효자리(자리)"},
-                  {"CashSale", "판매 적립율(현금)"},     {"CreditSale", "판매 적립율(카드)"},
-                  {"CashSisul", "미용 적립율(현금)"},    {"CreditSisul", "미용 적립율(카드)"},
-                  {"CashClinic", "진료 적립율(현금)"},   {"CreditClinic", "진료 적립율(카드)"},
-                  {"CashHotel", "호텔 이용 적립율(현금)"}, {"CreditHotel", "호텔 이용 적립율(카드)"},
-                  {"CashCross", "교배 적립율(현금)"},    {"CreditCross", "교배 적립율(카드)"},
-                  {"BirthChk", "생일 알림 기간"},        {"MarryChk", "기념일 알림 기간"},
-                  {"Alim", "예약알림"},                  {"BackupChk", "자료 백업 주기"},
-                  {"BackupPath", "백업경로"},            {"Title", "PET내용"}};
-    for (const auto& l : labels)
-        if (store::Field f = Dm->DbSetup->findField(QString::fromLatin1(l.field)))
-            f.setDisplayLabel(QString::fromUtf8(l.label));
-
-    m_binder->bind(readerKind, QStringLiteral("Reader"));
-    m_binder->bind(port, QStringLiteral("Port"));
-    for (QWidget* w : order)
-        if (auto* e = qobject_cast<QLineEdit*>(w))
-            m_binder->bind(e, e->objectName());
-
-    EnterNavigator::install(this);
-    inputhint::applyDefaults(this);
-    readerKind->setFocus();
+    order << backupPath << title;
+    return texts;
 }
 
 void TFrmSetup::apply()

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QList>
 
 class DbBinder;
 
@@ -27,5 +28,12 @@ public Q_SLOTS:
     void apply();
 
 private:
+    // Each builder makes its group of boxes and adds them to order.
+    QWidget* readerBox(QList<QWidget*>& order);
+    QWidget* ratesBox(QList<QWidget*>& order);
+    QWidget* noticesBox(QList<QWidget*>& order);
+    QWidget* textsBox(QList<QWidget*>& order);
+    static void nameFieldsAsBoxes();
+
     DbBinder* m_binder;
 };
