@@ -1,4 +1,5 @@
 #include "customers/PetRules.h"
+#include "sales/Settlement.h"
 #include "store/Database.h"
 #include "store/Error.h"
 #include "store/uDm.h"
@@ -19,52 +20,6 @@ Table* currentCustomer()
     return c;
 }
 
-// A rolled-back save puts the pet back in browse state and the typed values
-// would be lost with it; they are put back so the dialog can save again.
-class KeepEntries {
-public:
-    explicit KeepEntries(Table* t) : m_table(t), m_inserting(t->state() == Table::State::Insert)
-    {
-        for (int i = 0; i < t->fieldCount(); ++i)
-            m_values << t->value(i);
-    }
-    void restore()
-    {
-        if (m_table->editing())
-            return;
-        if (m_inserting)
-            m_table->append();
-        else
-            m_table->edit();
-        for (int i = 0; i < m_values.size(); ++i)
-            if (!m_table->fieldInfo(i).readOnly && m_table->value(i) != m_values[i])
-                m_table->setValue(i, m_values[i]);
-    }
-
-private:
-    Table* m_table;
-    bool m_inserting;
-    QVector<QVariant> m_values;
-};
-
-template <typename Fn>
-void savePet(Fn&& steps)
-{
-    KeepEntries keep(Dm->DbPet);
-    try {
-        store::Transaction tx(*Dm->db());
-        steps();
-        tx.commit();
-    } catch (...) {
-        try {
-            keep.restore();
-        } catch (...) {
-            // The first failure is the one worth showing.
-        }
-        throw;
-    }
-}
-
 void writeDates(const QString& birthDay, const QString& salesDay, const QString& payGubun)
 {
     Table* pet = Dm->DbPet;
@@ -79,41 +34,19 @@ namespace petrules {
 
 void saveSale(const QString& birthDay, const QString& salesDay, const QString& payGubun)
 {
-    savePet([&] {
-        Table* pet = Dm->DbPet;
-        Table* c = currentCustomer();
-        writeDates(birthDay, salesDay, payGubun);
-        pet->post();
-        const double owing = pet->fieldByName(QStringLiteral("MiPay")).asFloat();
-        c->edit();
-        auto mi = c->fieldByName(QStringLiteral("MiPay"));
-        mi.setAsFloat(mi.asFloat() + owing);
-        // Dates are "YYYY-MM-DD", so text order is date order.
-        auto last = c->fieldByName(QStringLiteral("LastDate"));
-        if (last.asString() < salesDay) {
-            auto visits = c->fieldByName(QStringLiteral("Incount"));
-            visits.setAsFloat(visits.asFloat() + 1);
-            last.setAsString(salesDay);
-        }
-        c->post();
-    });
+    Table* pet = Dm->DbPet;
+    Table* c = currentCustomer();
+    writeDates(birthDay, salesDay, payGubun);
+    sales::settlePet(pet, c, pet->fieldByName(QStringLiteral("MiPay")).asFloat(), salesDay);
 }
 
 void saveEdit(const QString& birthDay, const QString& salesDay, double rememberedMiPay)
 {
-    savePet([&] {
-        Table* pet = Dm->DbPet;
-        writeDates(birthDay, salesDay, kCash);
-        pet->post();
-        const double owing = pet->fieldByName(QStringLiteral("MiPay")).asFloat();
-        if (owing != rememberedMiPay) {
-            Table* c = currentCustomer();
-            c->edit();
-            auto mi = c->fieldByName(QStringLiteral("MiPay"));
-            mi.setAsFloat(mi.asFloat() + owing - rememberedMiPay);
-            c->post();
-        }
-    });
+    Table* pet = Dm->DbPet;
+    writeDates(birthDay, salesDay, kCash);
+    const double owing = pet->fieldByName(QStringLiteral("MiPay")).asFloat();
+    // An edit moves only what the customer owes, by the change.
+    sales::settlePet(pet, owing != rememberedMiPay ? currentCustomer() : nullptr, owing - rememberedMiPay, QString());
 }
 
 int ageFromBirth(const QString& birthDay, int currentYear)

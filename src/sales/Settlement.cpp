@@ -86,11 +86,25 @@ void setResult(Service service, const QString& date, double amount, double point
     r.SaleDone = true;
 }
 
-store::Database* databaseOf(Table* t)
+// The steps in one transaction on the data module's connection. Should they
+// fail, the pending row comes back with what was typed in it, so the dialog
+// stays and can apply again.
+template <typename Fn>
+void saveTogether(Table* pending, Fn&& steps)
 {
-    // Every table of the program lives on the data module's connection.
-    Q_UNUSED(t);
-    return Dm->db();
+    store::PendingRow keep(pending);
+    try {
+        store::Transaction tx(*Dm->db());
+        steps();
+        tx.commit();
+    } catch (...) {
+        try {
+            keep.restore();
+        } catch (...) {
+            // The first failure is the one worth showing.
+        }
+        throw;
+    }
 }
 
 } // namespace
@@ -198,28 +212,28 @@ void settle(const Sale& sale, Table* row, Table* customer)
         throw store::Error(QStringLiteral("여러 줄의 판매는 줄 단위로 정산합니다."));
     }
 
-    store::Transaction tx(*databaseOf(row));
-    writeDates(row, sale.saleDate);
-    row->fieldByName(QStringLiteral("PayGubun")).setAsString(kind);
-    row->fieldByName(QStringLiteral("OutPay")).setAsFloat(outPay);
-    row->fieldByName(QStringLiteral("InPay")).setAsFloat(inPay);
-    row->fieldByName(QStringLiteral("MiPay")).setAsFloat(miPay);
-    row->fieldByName(QStringLiteral("BonusPoint")).setAsFloat(points);
-    if (sale.service == Service::Payment || sale.service == Service::Payout) {
-        setIfThere(row, "Ggubun", sale.service == Service::Payment ? QStringLiteral("입금") : QStringLiteral("지급"));
-        row->fieldByName(QStringLiteral("Danga")).setAsFloat(0);
-        row->fieldByName(QStringLiteral("Su")).setAsFloat(0);
-    }
-    row->post();
-    if (customer) {
-        customer->edit();
-        add(customer, "Outpay", addOutpay);
-        add(customer, "MiPay", addMiPay);
-        add(customer, "BonusJanPay", points);
-        countVisit(customer, sale.saleDate);
-        customer->post();
-    }
-    tx.commit();
+    saveTogether(row, [&] {
+        writeDates(row, sale.saleDate);
+        row->fieldByName(QStringLiteral("PayGubun")).setAsString(kind);
+        row->fieldByName(QStringLiteral("OutPay")).setAsFloat(outPay);
+        row->fieldByName(QStringLiteral("InPay")).setAsFloat(inPay);
+        row->fieldByName(QStringLiteral("MiPay")).setAsFloat(miPay);
+        row->fieldByName(QStringLiteral("BonusPoint")).setAsFloat(points);
+        if (sale.service == Service::Payment || sale.service == Service::Payout) {
+            setIfThere(row, "Ggubun", sale.service == Service::Payment ? QStringLiteral("입금") : QStringLiteral("지급"));
+            row->fieldByName(QStringLiteral("Danga")).setAsFloat(0);
+            row->fieldByName(QStringLiteral("Su")).setAsFloat(0);
+        }
+        row->post();
+        if (customer) {
+            customer->edit();
+            add(customer, "Outpay", addOutpay);
+            add(customer, "MiPay", addMiPay);
+            add(customer, "BonusJanPay", points);
+            countVisit(customer, sale.saleDate);
+            customer->post();
+        }
+    });
     const double shown = sale.service == Service::Payment ? inPay : outPay;
     setResult(sale.service, sale.saleDate, shown, points);
 }
@@ -242,7 +256,7 @@ bool settleLines(const Lines& sale, Table* scratch, Table* rows, Table* customer
         amounts << (sale.lineAmount ? sale.lineAmount(scratch) : scratch->fieldByName(QStringLiteral("OutPay")).asFloat());
 
     double total = 0;
-    store::Transaction tx(*databaseOf(rows));
+    store::Transaction tx(*Dm->db());
     int i = 0;
     for (scratch->first(); !scratch->eof(); scratch->next(), ++i) {
         const double a = amounts[i];
@@ -297,16 +311,16 @@ bool settleLines(const Lines& sale, Table* scratch, Table* rows, Table* customer
 
 void settlePet(Table* pet, Table* customer, double deltaMiPay, const QString& salesDay)
 {
-    store::Transaction tx(*databaseOf(pet));
-    pet->post();
-    if (customer && (deltaMiPay != 0 || !salesDay.isEmpty())) {
-        customer->edit();
-        add(customer, "MiPay", deltaMiPay);
-        if (!salesDay.isEmpty())
-            countVisit(customer, salesDay);
-        customer->post();
-    }
-    tx.commit();
+    saveTogether(pet, [&] {
+        pet->post();
+        if (customer && (deltaMiPay != 0 || !salesDay.isEmpty())) {
+            customer->edit();
+            add(customer, "MiPay", deltaMiPay);
+            if (!salesDay.isEmpty())
+                countVisit(customer, salesDay);
+            customer->post();
+        }
+    });
 }
 
 void settleCrossEdit(Table* row, Table* customer, const QString& matingDate, double pointsBefore)
@@ -314,29 +328,29 @@ void settleCrossEdit(Table* row, Table* customer, const QString& matingDate, dou
     checkDate(matingDate);
     const QString kind = row->fieldByName(QStringLiteral("PayGubun")).asString();
     const double points = row->fieldByName(QStringLiteral("InPay")).asFloat() * rate(Rates::Cross, kind) / 100;
-    store::Transaction tx(*databaseOf(row));
-    writeDates(row, matingDate);
-    row->fieldByName(QStringLiteral("BonusPoint")).setAsFloat(points);
-    row->post();
-    if (customer) {
-        customer->edit();
-        add(customer, "BonusJanPay", points - pointsBefore);
-        countVisit(customer, matingDate);
-        customer->post();
-    }
-    tx.commit();
+    saveTogether(row, [&] {
+        writeDates(row, matingDate);
+        row->fieldByName(QStringLiteral("BonusPoint")).setAsFloat(points);
+        row->post();
+        if (customer) {
+            customer->edit();
+            add(customer, "BonusJanPay", points - pointsBefore);
+            countVisit(customer, matingDate);
+            customer->post();
+        }
+    });
 }
 
 void settleCheckIn(Table* stay, Table* customer, const QString& inDate)
 {
-    store::Transaction tx(*databaseOf(stay));
-    stay->post();
-    if (customer) {
-        customer->edit();
-        countVisit(customer, inDate);
-        customer->post();
-    }
-    tx.commit();
+    saveTogether(stay, [&] {
+        stay->post();
+        if (customer) {
+            customer->edit();
+            countVisit(customer, inDate);
+            customer->post();
+        }
+    });
 }
 
 std::optional<int> stayTerm(const QString& inTime, const QString& outDate)

@@ -842,4 +842,25 @@ void Table::gotoBookmark(Bookmark b)
     m_eof = m_bof = false;
 }
 
+// ---- a pending row --------------------------------------------------------------
+
+PendingRow::PendingRow(Table* t) : m_table(t), m_inserting(t->state() == Table::State::Insert)
+{
+    for (int i = 0; i < t->fieldCount(); ++i)
+        m_values << t->value(i);
+}
+
+void PendingRow::restore()
+{
+    if (m_table->editing() || !m_table->active())
+        return;
+    if (m_inserting)
+        m_table->append();
+    else
+        m_table->edit();
+    for (int i = 0; i < m_values.size(); ++i)
+        if (!m_table->fieldInfo(i).readOnly && m_table->value(i) != m_values[i])
+            m_table->setValue(i, m_values[i]);
+}
+
 } // namespace store

@@ -131,4 +131,20 @@ private:
     QString m_idsSql;
 };
 
+// A row being entered (insert or edit state) whose typed values must survive
+// a failed save: the rollback puts the table back in browse state, and
+// restore() starts the row again with what was typed, so the dialog can save
+// once more.
+class PendingRow {
+public:
+    explicit PendingRow(Table* t);
+    // Back in the state it had, with its values; nothing when still editing.
+    void restore();
+
+private:
+    Table* m_table;
+    bool m_inserting;
+    QVector<QVariant> m_values;
+};
+
 } // namespace store

@@ -357,13 +357,16 @@ private Q_SLOTS:
         sale.saleDate = "2024-03-07";
         sale.outPay = sale.inPay = 10000;
         QVERIFY_THROWS_EXCEPTION(Error, settle(sale, t, Dm->DbGomast));
+        // The grooming row is pending again with what was typed, so the dialog can apply again.
+        QVERIFY(t->editing());
+        QCOMPARE(t->fieldByName("Gono").asString(), QString("00001"));
+        t->cancel();
         clinicLine(10000, "예방접종");
         QVERIFY_THROWS_EXCEPTION(Error, settleLines(clinic("현금", "2024-03-07"), Dm->DbClinictmp, Dm->DbClinic, Dm->DbGomast));
         QCOMPARE(disk("SELECT count(*) FROM Inout"), QString("0"));
         QCOMPARE(disk("SELECT count(*) FROM Clinic"), QString("0"));
         QCOMPARE(disk("SELECT count(*) FROM Clinictmp"), QString("1"));
         QCOMPARE(totals(), QString("0.0|0.0|0.0|3.0|2024-03-01"));
-        QCOMPARE(Dm->DbInout->recordCount(), 0);
         QVERIFY(!saleResult().SaleDone);
     }
 
