@@ -16,6 +16,7 @@ const QString kRestricted = QStringLiteral("기능제한");
 
 namespace {
 constexpr int kIterations = 60000;
+int g_iterations = kIterations;
 const QString kScheme = QStringLiteral("pbkdf2-sha256");
 
 QByteArray derive(const QString& password, const QByteArray& salt, int iterations)
@@ -51,12 +52,17 @@ QString storedForm(const QString& password)
         return QString();
     QByteArray salt(16, Qt::Uninitialized);
     QRandomGenerator::system()->generate(salt.begin(), salt.end());
-    const QByteArray key = derive(password, salt, kIterations);
+    const int iterations = g_iterations;
+    const QByteArray key = derive(password, salt, iterations);
     return QStringLiteral("%1$%2$%3$%4")
         .arg(kScheme)
-        .arg(kIterations)
+        .arg(iterations)
         .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(key.toBase64()));
 }
+
+void setHashRoundsForTests(int rounds) { g_iterations = rounds > 0 ? rounds : kIterations; }
+
+int hashRounds() { return g_iterations; }
 
 bool matches(const QString& password, const QString& stored)
 {

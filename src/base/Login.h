@@ -28,4 +28,10 @@ QString storedForm(const QString& password);
 // Whether password is the one stored.
 bool matches(const QString& password, const QString& stored);
 
+// Rounds of PBKDF2 for new stored forms: 60,000 in the program. Tests make
+// many accounts and lower it; a stored form carries its own round count, so
+// every form made before or after still verifies. 0 or less: the default.
+void setHashRoundsForTests(int rounds);
+int hashRounds();
+
 } // namespace login
