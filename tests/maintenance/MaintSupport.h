@@ -4,52 +4,17 @@
 // and a ZIP maker of our own that can write the archives our writer never
 // would (folders, "..", links, lying sizes).
 #include "DiskReader.h"
-#include "TestHome.h"
-#include "store/CreateDB.h"
+#include "ShopFixture.h"
 #include "store/Database.h"
 #include "store/Schema.h"
-#include "store/uDm.h"
 #include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QtEndian>
-#include <memory>
 
-// A fresh shop: program directory, data directory, the data module as Dm.
-struct Shop {
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<TDm> dm;
-    QString dataDir;
-    QString dbFile;
-
-    explicit Shop(const QDateTime& now = QDateTime(QDate(2026, 12, 15), QTime(10, 30)))
-    {
-        home = std::make_unique<TestHome>(now);
-        const auto r = store::CreateDB::run();
-        if (!r.ok)
-            qFatal("shop not prepared: %s", qPrintable(r.message));
-        dataDir = r.dataDir;
-        dbFile = store::CreateDB::databasePath(dataDir);
-        dm = std::make_unique<TDm>(dataDir);
-        Dm = dm.get();
-    }
-    ~Shop()
-    {
-        Dm = nullptr;
-        dm.reset();
-        home.reset();
-    }
-    // The data module again on the file as it is now on disk (after a test
-    // changed it behind the store's back).
-    void reopen()
-    {
-        Dm = nullptr;
-        dm.reset();
-        dm = std::make_unique<TDm>(dataDir);
-        Dm = dm.get();
-    }
-    QString data(const QString& name) const { return QDir(dataDir).filePath(name); }
-    QString backupDir() const { return home->file(QStringLiteral("Backup")); }
+// A fresh shop (see ShopFixture) with the rows the archive tests start from.
+struct Shop : ShopFixture {
+    using ShopFixture::ShopFixture;
 
     void setBackupPath(const QString& path)
     {

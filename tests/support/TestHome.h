@@ -7,7 +7,10 @@
 // (or one test class). Removed with everything in it when destroyed.
 class TestHome {
 public:
-    explicit TestHome(const QDateTime& now = QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
+    // The "now" most tests live in: 2026-12-15 10:30.
+    static QDateTime defaultNow() { return QDateTime(QDate(2026, 12, 15), QTime(10, 30)); }
+
+    explicit TestHome(const QDateTime& now = defaultNow());
     ~TestHome();
     QString path() const { return m_dir.path(); }
     QString file(const QString& name) const;
