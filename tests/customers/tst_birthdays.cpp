@@ -1,12 +1,11 @@
 // Lunar dates, this year's birthday and anniversary, the Korean age, and the
 // yearly refresh of every customer.
 #include "DiskReader.h"
-#include "TestHome.h"
+#include "ShopFixture.h"
 #include "customers/Birthdays.h"
 #include "customers/Greeting.h"
 #include "customers/YearlyRefresh.h"
 #include "customers/SolarLunar.h"
-#include "store/CreateDB.h"
 #include "store/Error.h"
 #include "store/uDm.h"
 #include <QTest>
@@ -27,8 +26,7 @@ int countCommit(void* counter)
 class TstBirthdays : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<TDm> dm;
+    std::unique_ptr<ShopFixture> fixture;
     QString dbFile;
 
     struct Customer {
@@ -66,18 +64,12 @@ private:
 private Q_SLOTS:
     void init()
     {
-        home = std::make_unique<TestHome>(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
-        const auto r = store::CreateDB::run();
-        QVERIFY(r.ok);
-        dbFile = store::CreateDB::databasePath(r.dataDir);
-        dm = std::make_unique<TDm>(r.dataDir);
-        Dm = dm.get();
+        fixture = std::make_unique<ShopFixture>(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+        dbFile = fixture->dbFile;
     }
     void cleanup()
     {
-        Dm = nullptr;
-        dm.reset();
-        home.reset();
+        fixture.reset();
     }
 
     // ---- lunar to solar ------------------------------------------------------------

@@ -1,8 +1,7 @@
 // The keyboard card reader's buffer and the reservation alert's window.
-#include "TestHome.h"
+#include "ShopFixture.h"
 #include "customers/KbReader.h"
 #include "customers/ReservationAlert.h"
-#include "store/CreateDB.h"
 #include "store/uDm.h"
 #include <QTest>
 #include <memory>
@@ -10,8 +9,8 @@
 class TstCounter : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<TDm> dm;
+    std::unique_ptr<ShopFixture> fixture;
+    TDm* dm = nullptr;  // the fixture's, by the names the cases use
 
     void reserve(const QString& date, const QString& time)
     {
@@ -21,15 +20,12 @@ private:
 private Q_SLOTS:
     void init()
     {
-        home = std::make_unique<TestHome>();
-        const auto r = store::CreateDB::run();
-        QVERIFY(r.ok);
-        dm = std::make_unique<TDm>(r.dataDir);
+        fixture = std::make_unique<ShopFixture>();
+        dm = fixture->dm.get();
     }
     void cleanup()
     {
-        dm.reset();
-        home.reset();
+        fixture.reset();
     }
 
     void keyboardReaderCutsTheNumber_data()

@@ -1,6 +1,6 @@
 // The customer screen: keys and guards, registering, the keyboard card
 // reader, the reservation alert, pet photos and the lists it shows.
-#include "TestHome.h"
+#include "ScreenFixture.h"
 #include "customers/uCustomer.h"
 #include "customers/uGoFind.h"
 #include "customers/uGoInput.h"
@@ -10,7 +10,6 @@
 #include "base/Clock.h"
 #include "platform/DbControls.h"
 #include "platform/Prompter.h"
-#include "store/CreateDB.h"
 #include "store/uDm.h"
 #include <QBuffer>
 #include <QImage>
@@ -31,9 +30,9 @@ const QString kNoPet = "등록된 애완동물이 없습니다.\r\r애완동물�
 class TstCustomer : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<TDm> dm;
-    std::unique_ptr<ScriptedPrompter> prompts;
+    std::unique_ptr<ScreenFixture> fixture;
+    TDm* dm = nullptr;  // the fixture's, by the names the cases use
+    ScriptedPrompter* prompts = nullptr;
     QStringList opened; // dialogs the screen opened, by name
 
     void addCustomer(const QString& gono, const QString& name)
@@ -62,12 +61,9 @@ private:
 private Q_SLOTS:
     void init()
     {
-        home = std::make_unique<TestHome>();
-        const auto r = CreateDB::run();
-        QVERIFY(r.ok);
-        dm = std::make_unique<TDm>(r.dataDir);
-        Dm = dm.get();
-        prompts = std::make_unique<ScriptedPrompter>();
+        fixture = std::make_unique<ScreenFixture>();
+        dm = fixture->dm.get();
+        prompts = &fixture->prompts;
         opened.clear();
         TFrmGoInput::runner = [this](TFrmGoInput&) {
             opened << QString("GoInput:%1:%2").arg(Dm->DbGomast->fieldByName("Gono").asString(),
@@ -98,10 +94,7 @@ private Q_SLOTS:
         TFrmPetEdit::runner = nullptr;
         TFrmGoFind::runner = nullptr;
         TFrmMessage::runner = nullptr;
-        prompts.reset();
-        Dm = nullptr;
-        dm.reset();
-        home.reset();
+        fixture.reset();
     }
 
     void noCustomersKeysDoNothingButPetMessages()

@@ -1,9 +1,8 @@
 // Customer numbers, the home telephone and renumbering.
 #include "DiskReader.h"
-#include "TestHome.h"
+#include "ScreenFixture.h"
 #include "customers/CustomerRules.h"
 #include "platform/Prompter.h"
-#include "store/CreateDB.h"
 #include "store/Error.h"
 #include "store/uDm.h"
 #include <QTest>
@@ -20,9 +19,7 @@ const QStringList kHistory{"Inout", "Pet", "InoutChk", "SangpumOut", "Hotel", "C
 class TstCustRules : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<TDm> dm;
-    std::unique_ptr<ScriptedPrompter> prompts;
+    std::unique_ptr<ScreenFixture> fixture;
     QString dbFile;
 
     QString disk(const QString& sql) const { return diskValue(dbFile, sql); }
@@ -77,19 +74,12 @@ private:
 private Q_SLOTS:
     void init()
     {
-        home = std::make_unique<TestHome>();
-        const auto r = CreateDB::run();
-        QVERIFY(r.ok);
-        dbFile = CreateDB::databasePath(r.dataDir);
-        dm = std::make_unique<TDm>(r.dataDir);
-        Dm = dm.get();
-        prompts = std::make_unique<ScriptedPrompter>();
+        fixture = std::make_unique<ScreenFixture>();
+        dbFile = fixture->dbFile;
     }
     void cleanup()
     {
-        prompts.reset();
-        dm.reset();
-        home.reset();
+        fixture.reset();
     }
 
     // ---- numbering ---------------------------------------------------------------

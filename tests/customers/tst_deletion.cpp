@@ -1,10 +1,9 @@
 // Deleting a customer with everything under its number, and taking one
 // history row back out of the customer's totals.
 #include "DiskReader.h"
-#include "TestHome.h"
+#include "ScreenFixture.h"
 #include "customers/Deletion.h"
 #include "platform/Prompter.h"
-#include "store/CreateDB.h"
 #include "store/Error.h"
 #include "store/uDm.h"
 #include <QTest>
@@ -20,9 +19,8 @@ const QStringList kHistory{"Inout", "Pet", "InoutChk", "SangpumOut", "Hotel", "C
 class TstDeletion : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<TDm> dm;
-    std::unique_ptr<ScriptedPrompter> prompts;
+    std::unique_ptr<ScreenFixture> fixture;
+    ScriptedPrompter* prompts = nullptr;  // the fixture's, by the names the cases use
     QString dbFile;
 
     QString disk(const QString& sql) const { return diskValue(dbFile, sql); }
@@ -90,21 +88,15 @@ private:
 private Q_SLOTS:
     void init()
     {
-        home = std::make_unique<TestHome>();
-        const auto r = CreateDB::run();
-        QVERIFY(r.ok);
-        dbFile = CreateDB::databasePath(r.dataDir);
-        dm = std::make_unique<TDm>(r.dataDir);
-        Dm = dm.get();
-        prompts = std::make_unique<ScriptedPrompter>();
+        fixture = std::make_unique<ScreenFixture>();
+        prompts = &fixture->prompts;
+        dbFile = fixture->dbFile;
         insert("Sangpum", {{"SangpumCode", 17}, {"SangPumName", "사료 2kg"}, {"Jaego", 5}});
         insert("Account", {{"GDate", "2026-12-01"}, {"InOutText", "고객00001 입금"}, {"Inpay", 10000}});
     }
     void cleanup()
     {
-        prompts.reset();
-        dm.reset();
-        home.reset();
+        fixture.reset();
     }
 
     // ---- one history row ---------------------------------------------------------

@@ -1,6 +1,6 @@
 // Customer entry, search and renumbering dialogs.
 #include "DiskReader.h"
-#include "TestHome.h"
+#include "ScreenFixture.h"
 #include "customers/CustomerRules.h"
 #include "customers/uGoFind.h"
 #include "customers/uGoInput.h"
@@ -10,7 +10,6 @@
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"
 #include "settings/uPostFind.h"
-#include "store/CreateDB.h"
 #include "store/uDm.h"
 #include <QApplication>
 #include <QComboBox>
@@ -28,9 +27,9 @@ const QString kExists = "이미 있는 번호입니다.\r\r다른 번호를 입�
 class TstGoInput : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<TDm> dm;
-    std::unique_ptr<ScriptedPrompter> prompts;
+    std::unique_ptr<ScreenFixture> fixture;
+    TestHome* home = nullptr;  // the fixture's, by the names the cases use
+    ScriptedPrompter* prompts = nullptr;
     QString dbFile;
 
     QString disk(const QString& sql) const { return diskValue(dbFile, sql); }
@@ -116,13 +115,10 @@ private:
 private Q_SLOTS:
     void init()
     {
-        home = std::make_unique<TestHome>(); // 2026-12-15
-        const auto r = CreateDB::run();
-        QVERIFY(r.ok);
-        dbFile = CreateDB::databasePath(r.dataDir);
-        dm = std::make_unique<TDm>(r.dataDir);
-        Dm = dm.get();
-        prompts = std::make_unique<ScriptedPrompter>();
+        fixture = std::make_unique<ScreenFixture>(); // 2026-12-15
+        home = fixture->home.get();
+        prompts = &fixture->prompts;
+        dbFile = fixture->dbFile;
         shop();
     }
     void cleanup()
@@ -131,9 +127,7 @@ private Q_SLOTS:
         TFrmGoFind::runner = nullptr;
         TFrmGonoEdit::runner = nullptr;
         TFrmPostFind::setChooser({});
-        prompts.reset();
-        dm.reset();
-        home.reset();
+        fixture.reset();
     }
 
     // ---- member information -----------------------------------------------------

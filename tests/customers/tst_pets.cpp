@@ -1,12 +1,11 @@
 // Pet sales and pet edits, and what they move in the customer's totals.
 #include "DiskReader.h"
-#include "TestHome.h"
+#include "ScreenFixture.h"
 #include "customers/PetRules.h"
 #include "customers/uPetEdit.h"
 #include "customers/uPetInput.h"
 #include "base/Clock.h"
 #include "platform/Prompter.h"
-#include "store/CreateDB.h"
 #include "store/uDm.h"
 #include <QApplication>
 #include <QLineEdit>
@@ -19,9 +18,8 @@ using namespace store;
 class TstPets : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<TDm> dm;
-    std::unique_ptr<ScriptedPrompter> prompts;
+    std::unique_ptr<ScreenFixture> fixture;
+    ScriptedPrompter* prompts = nullptr;  // the fixture's, by the names the cases use
     QString dbFile;
 
     QString disk(const QString& sql) const { return diskValue(dbFile, sql); }
@@ -126,21 +124,15 @@ private:
 private Q_SLOTS:
     void init()
     {
-        home = std::make_unique<TestHome>(); // today is 2026-12-15
-        const auto r = CreateDB::run();
-        QVERIFY(r.ok);
-        dbFile = CreateDB::databasePath(r.dataDir);
-        dm = std::make_unique<TDm>(r.dataDir);
-        Dm = dm.get();
-        prompts = std::make_unique<ScriptedPrompter>();
+        fixture = std::make_unique<ScreenFixture>(); // today is 2026-12-15
+        prompts = &fixture->prompts;
+        dbFile = fixture->dbFile;
     }
     void cleanup()
     {
         TFrmPetInput::runner = {};
         TFrmPetEdit::runner = {};
-        prompts.reset();
-        dm.reset();
-        home.reset();
+        fixture.reset();
     }
 
     // ---- sale -------------------------------------------------------------------------

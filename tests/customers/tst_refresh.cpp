@@ -1,11 +1,10 @@
 // The yearly refresh dialog, the greeting check and its window.
 #include "DiskReader.h"
-#include "TestHome.h"
+#include "ScreenFixture.h"
 #include "customers/uBirthDayCalcu.h"
 #include "customers/uMessage.h"
 #include "base/Clock.h"
 #include "platform/Prompter.h"
-#include "store/CreateDB.h"
 #include "store/uDm.h"
 #include <QApplication>
 #include <QLabel>
@@ -21,9 +20,8 @@ const QString kDone = QStringLiteral("완료 되었습니다.");
 class TstRefresh : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<TDm> dm;
-    std::unique_ptr<ScriptedPrompter> prompts;
+    std::unique_ptr<ScreenFixture> fixture;
+    ScriptedPrompter* prompts = nullptr;  // the fixture's, by the names the cases use
     QString dbFile;
     QList<QStringList> greeted;
 
@@ -63,23 +61,16 @@ private:
 private Q_SLOTS:
     void init()
     {
-        home = std::make_unique<TestHome>();   // 2026-12-15
-        const auto r = store::CreateDB::run();
-        QVERIFY(r.ok);
-        dbFile = store::CreateDB::databasePath(r.dataDir);
-        dm = std::make_unique<TDm>(r.dataDir);
-        Dm = dm.get();
-        prompts = std::make_unique<ScriptedPrompter>();
+        fixture = std::make_unique<ScreenFixture>();   // 2026-12-15
+        prompts = &fixture->prompts;
+        dbFile = fixture->dbFile;
         greeted.clear();
         TFrmMessage::runner = [this](const QStringList& lines) { greeted << lines; };
     }
     void cleanup()
     {
         TFrmMessage::runner = {};
-        prompts.reset();
-        Dm = nullptr;
-        dm.reset();
-        home.reset();
+        fixture.reset();
     }
 
     // ---- the refresh dialog --------------------------------------------------------

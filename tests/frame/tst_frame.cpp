@@ -1,11 +1,10 @@
 // Login, the main window's menu rights and status bar, and the exit reminder.
-#include "TestHome.h"
+#include "ScreenFixture.h"
 #include "base/Login.h"
 #include "frame/SellerInfo.h"
 #include "frame/uLogin.h"
 #include "frame/uMain.h"
 #include "platform/Prompter.h"
-#include "store/CreateDB.h"
 #include "store/uDm.h"
 #include <QAction>
 #include <QApplication>
@@ -22,9 +21,10 @@ using namespace store;
 class TstFrame : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<TDm> dm;
-    std::unique_ptr<ScriptedPrompter> prompts;
+    std::unique_ptr<ScreenFixture> fixture;
+    TestHome* home = nullptr;  // the fixture's, by the names the cases use
+    TDm* dm = nullptr;
+    ScriptedPrompter* prompts = nullptr;
     int autoBackups = 0;
 
     void addAccount(const QString& name, const QString& password, const QString& level)
@@ -56,22 +56,17 @@ private:
 private Q_SLOTS:
     void init()
     {
-        home = std::make_unique<TestHome>();
-        const auto r = CreateDB::run();
-        QVERIFY(r.ok);
-        dm = std::make_unique<TDm>(r.dataDir);
-        Dm = dm.get();
-        prompts = std::make_unique<ScriptedPrompter>();
+        fixture = std::make_unique<ScreenFixture>();
+        home = fixture->home.get();
+        dm = fixture->dm.get();
+        prompts = &fixture->prompts;
         login::current() = login::State();
         autoBackups = 0;
         TMyMenu::runAutoBackup = [this](QWidget*) { ++autoBackups; };
     }
     void cleanup()
     {
-        prompts.reset();
-        Dm = nullptr;
-        dm.reset();
-        home.reset();
+        fixture.reset();
     }
 
     void firstStartMakesTheMasterAccount()

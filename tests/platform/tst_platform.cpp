@@ -1,10 +1,9 @@
 // The UI foundations every screen is built from.
-#include "TestHome.h"
+#include "ShopFixture.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"
-#include "store/CreateDB.h"
 #include "store/Error.h"
 #include "store/uDm.h"
 #include <QApplication>
@@ -21,21 +20,18 @@ using namespace store;
 class TstPlatform : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<TDm> dm;
+    std::unique_ptr<ShopFixture> fixture;
+    TDm* dm = nullptr;  // the fixture's, by the names the cases use
 
 private Q_SLOTS:
     void init()
     {
-        home = std::make_unique<TestHome>();
-        const auto r = CreateDB::run();
-        QVERIFY(r.ok);
-        dm = std::make_unique<TDm>(r.dataDir);
+        fixture = std::make_unique<ShopFixture>();
+        dm = fixture->dm.get();
     }
     void cleanup()
     {
-        dm.reset();
-        home.reset();
+        fixture.reset();
     }
 
     void guardShowsTheStoreTextAndGoesOn()

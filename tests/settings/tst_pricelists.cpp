@@ -1,6 +1,6 @@
 // The reference list family: grooming, clinic and care price lists and the staff.
 #include "DiskReader.h"
-#include "TestHome.h"
+#include "ScreenFixture.h"
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"
@@ -8,7 +8,6 @@
 #include "settings/uClinicStyle.h"
 #include "settings/uDamdang.h"
 #include "settings/uStyle.h"
-#include "store/CreateDB.h"
 #include "store/uDm.h"
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -56,9 +55,8 @@ QStringList labelsOf(QDialog& d)
 class TstPriceLists : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<TDm> dm;
-    std::unique_ptr<ScriptedPrompter> prompts;
+    std::unique_ptr<ScreenFixture> fixture;
+    ScriptedPrompter* prompts = nullptr;  // the fixture's, by the names the cases use
     QString dbFile;
 
     QString disk(const QString& sql) const { return diskValue(dbFile, sql); }
@@ -85,20 +83,14 @@ private:
 private Q_SLOTS:
     void init()
     {
-        home = std::make_unique<TestHome>();
-        const auto r = CreateDB::run();
-        QVERIFY(r.ok);
-        dbFile = CreateDB::databasePath(r.dataDir);
-        dm = std::make_unique<TDm>(r.dataDir);
-        Dm = dm.get();
-        prompts = std::make_unique<ScriptedPrompter>();
+        fixture = std::make_unique<ScreenFixture>();
+        prompts = &fixture->prompts;
+        dbFile = fixture->dbFile;
     }
     void cleanup()
     {
         TFrmRefList::setInputRunner({});
-        prompts.reset();
-        dm.reset();
-        home.reset();
+        fixture.reset();
     }
 
     // ---- what the family shares, on the grooming list ----------------------------

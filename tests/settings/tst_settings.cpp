@@ -1,6 +1,6 @@
 // Settings, shop information and login accounts.
 #include "DiskReader.h"
-#include "TestHome.h"
+#include "ScreenFixture.h"
 #include "base/Clock.h"
 #include "base/Login.h"
 #include "platform/DbControls.h"
@@ -9,7 +9,6 @@
 #include "settings/uUser.h"
 #include "settings/uUserInput.h"
 #include "settings/uUserList.h"
-#include "store/CreateDB.h"
 #include "store/uDm.h"
 #include <QApplication>
 #include <QComboBox>
@@ -38,9 +37,9 @@ const QStringList kNumericFields{"ReadStart", "ReadEnd",    "CashSale",   "Credi
 class TstSettings : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<TDm> dm;
-    std::unique_ptr<ScriptedPrompter> prompts;
+    std::unique_ptr<ScreenFixture> fixture;
+    TestHome* home = nullptr;  // the fixture's, by the names the cases use
+    ScriptedPrompter* prompts = nullptr;
     QString dbFile;
 
     QString disk(const QString& sql) const { return diskValue(dbFile, sql); }
@@ -79,13 +78,10 @@ private:
 private Q_SLOTS:
     void init()
     {
-        home = std::make_unique<TestHome>();
-        const auto r = CreateDB::run();
-        QVERIFY(r.ok);
-        dbFile = CreateDB::databasePath(r.dataDir);
-        dm = std::make_unique<TDm>(r.dataDir);
-        Dm = dm.get();
-        prompts = std::make_unique<ScriptedPrompter>();
+        fixture = std::make_unique<ScreenFixture>();
+        home = fixture->home.get();
+        prompts = &fixture->prompts;
+        dbFile = fixture->dbFile;
         // The first account, as the first login leaves it.
         addAccount(login::kMaster, login::kMaster, login::initialPassword());
         loginAs(login::kMaster, login::kMaster);
@@ -94,9 +90,7 @@ private Q_SLOTS:
     {
         TFrmUserList::setInputRunner({});
         login::current() = {};
-        prompts.reset();
-        dm.reset();
-        home.reset();
+        fixture.reset();
     }
 
     // ---- settings --------------------------------------------------------------

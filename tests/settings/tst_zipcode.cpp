@@ -1,13 +1,12 @@
 // Postal codes: the list, the address lookup and the import from a text file.
 #include "DiskReader.h"
-#include "TestHome.h"
+#include "ScreenFixture.h"
 #include "base/CodePage.h"
 #include "platform/DbControls.h"
 #include "platform/Prompter.h"
 #include "settings/ZipImport.h"
 #include "settings/uPostFind.h"
 #include "settings/uZipcode.h"
-#include "store/CreateDB.h"
 #include "store/uDm.h"
 #include <QDir>
 #include <QFile>
@@ -26,9 +25,9 @@ const QString kNone = "자료가 없습니다.";
 class TstZipcode : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<TDm> dm;
-    std::unique_ptr<ScriptedPrompter> prompts;
+    std::unique_ptr<ScreenFixture> fixture;
+    TestHome* home = nullptr;  // the fixture's, by the names the cases use
+    ScriptedPrompter* prompts = nullptr;
     QString dbFile;
 
     QString disk(const QString& sql) const { return diskValue(dbFile, sql); }
@@ -83,21 +82,16 @@ private:
 private Q_SLOTS:
     void init()
     {
-        home = std::make_unique<TestHome>();
-        const auto r = CreateDB::run();
-        QVERIFY(r.ok);
-        dbFile = CreateDB::databasePath(r.dataDir);
-        dm = std::make_unique<TDm>(r.dataDir);
-        Dm = dm.get();
-        prompts = std::make_unique<ScriptedPrompter>();
+        fixture = std::make_unique<ScreenFixture>();
+        home = fixture->home.get();
+        prompts = &fixture->prompts;
+        dbFile = fixture->dbFile;
     }
     void cleanup()
     {
         TFrmZipcode::setInputRunner({});
         TFrmPostFind::setChooser({});
-        prompts.reset();
-        dm.reset();
-        home.reset();
+        fixture.reset();
     }
 
     // ---- the list ------------------------------------------------------------------

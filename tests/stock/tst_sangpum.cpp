@@ -1,11 +1,10 @@
 // The product master: codes, the shop's own barcodes, order, find and delete.
 #include "DiskReader.h"
-#include "TestHome.h"
+#include "ScreenFixture.h"
 #include "platform/DbControls.h"
 #include "platform/Prompter.h"
 #include "stock/Barcode.h"
 #include "stock/uSangpum.h"
-#include "store/CreateDB.h"
 #include "store/uDm.h"
 #include <QAction>
 #include <QApplication>
@@ -25,9 +24,8 @@ const QString kAskDelete = "상품을 삭제 하시겠습니까?";
 class TstSangpum : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<TDm> dm;
-    std::unique_ptr<ScriptedPrompter> prompts;
+    std::unique_ptr<ScreenFixture> fixture;
+    ScriptedPrompter* prompts = nullptr;  // the fixture's, by the names the cases use
     QString dbFile;
 
     QString disk(const QString& sql) const { return diskValue(dbFile, sql); }
@@ -70,20 +68,14 @@ private:
 private Q_SLOTS:
     void init()
     {
-        home = std::make_unique<TestHome>();
-        const auto r = CreateDB::run();
-        QVERIFY(r.ok);
-        dbFile = CreateDB::databasePath(r.dataDir);
-        dm = std::make_unique<TDm>(r.dataDir);
-        Dm = dm.get();
-        prompts = std::make_unique<ScriptedPrompter>();
+        fixture = std::make_unique<ScreenFixture>();
+        prompts = &fixture->prompts;
+        dbFile = fixture->dbFile;
     }
     void cleanup()
     {
         TFrmSangpum::setInputRunner({});
-        prompts.reset();
-        dm.reset();
-        home.reset();
+        fixture.reset();
     }
 
     // ---- the barcode rule --------------------------------------------------------------

@@ -1,8 +1,7 @@
 // The data module: shared tables, the customer's histories following the
 // customer, durability of every post and delete, grid metadata.
 #include "DiskReader.h"
-#include "TestHome.h"
-#include "store/CreateDB.h"
+#include "ShopFixture.h"
 #include "store/uDm.h"
 #include <QTest>
 #include <memory>
@@ -12,8 +11,8 @@ using namespace store;
 class TstDm : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<TDm> dm;
+    std::unique_ptr<ShopFixture> fixture;
+    TDm* dm = nullptr;  // the fixture's, by the names the cases use
     QString file;
 
     QList<Table*> histories() const
@@ -38,16 +37,13 @@ private:
 private Q_SLOTS:
     void init()
     {
-        home = std::make_unique<TestHome>();
-        const auto r = CreateDB::run();
-        QVERIFY2(r.ok, qPrintable(r.message));
-        dm = std::make_unique<TDm>(r.dataDir);
-        file = CreateDB::databasePath(r.dataDir);
+        fixture = std::make_unique<ShopFixture>();
+        dm = fixture->dm.get();
+        file = fixture->dbFile;
     }
     void cleanup()
     {
-        dm.reset();
-        home.reset();
+        fixture.reset();
     }
 
     void opensEveryTable()

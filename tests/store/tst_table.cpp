@@ -1,8 +1,7 @@
 // Cursor semantics of the table store: orders, searches, master-detail,
 // editing rules, durability and transactions.
 #include "DiskReader.h"
-#include "TestHome.h"
-#include "store/CreateDB.h"
+#include "ShopFixture.h"
 #include "store/Database.h"
 #include "store/Error.h"
 #include "store/Query.h"
@@ -17,7 +16,7 @@ using namespace store;
 class TstTable : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TestHome> home;
+    std::unique_ptr<ShopFixture> fixture;
     std::unique_ptr<Database> db;
     QString file;
 
@@ -47,16 +46,14 @@ private:
 private Q_SLOTS:
     void init()
     {
-        home = std::make_unique<TestHome>();
-        const auto r = CreateDB::run();
-        QVERIFY2(r.ok, qPrintable(r.message));
-        file = CreateDB::databasePath(r.dataDir);
+        fixture = std::make_unique<ShopFixture>(TestHome::defaultNow(), ShopFixture::WithoutDataModule);
+        file = fixture->dbFile;
         db = std::make_unique<Database>(file);
     }
     void cleanup()
     {
         db.reset();
-        home.reset();
+        fixture.reset();
     }
 
     void postFillsAutoKeyStaysCurrentAndIsOnDisk()
