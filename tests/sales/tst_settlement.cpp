@@ -2,12 +2,10 @@
 // totals, the visit rule, the sale result, and what a refusal or a failure
 // leaves behind.
 #include "DiskReader.h"
-#include "TestHome.h"
+#include "ShopFixture.h"
 #include "base/Clock.h"
 #include "sales/Settlement.h"
-#include "store/CreateDB.h"
 #include "store/Database.h"
-#include "store/uDm.h"
 #include <QTest>
 #include <memory>
 
@@ -17,8 +15,7 @@ using namespace sales;
 class TstSettlement : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<TDm> dm;
+    std::unique_ptr<ShopFixture> shop;
     QString dbFile;
 
     QString disk(const QString& sql) const { return diskValue(dbFile, sql); }
@@ -82,20 +79,11 @@ private:
 private Q_SLOTS:
     void init()
     {
-        home = std::make_unique<TestHome>(QDateTime(QDate(2024, 3, 7), QTime(14, 5)));
-        const auto r = CreateDB::run();
-        QVERIFY2(r.ok, qPrintable(r.message));
-        dbFile = CreateDB::databasePath(r.dataDir);
-        dm = std::make_unique<TDm>(r.dataDir);
-        Dm = dm.get();
+        shop = std::make_unique<ShopFixture>(QDateTime(QDate(2024, 3, 7), QTime(14, 5)));
+        dbFile = shop->dbFile;
         saleResult() = SaleResult();
     }
-    void cleanup()
-    {
-        Dm = nullptr;
-        dm.reset();
-        home.reset();
-    }
+    void cleanup() { shop.reset(); }
 
     // Single-row services with fractional rates: the row, the customer's
     // move and the sale result, by the table by service.
