@@ -233,6 +233,8 @@ void settle(const Sale& sale, Table* row, Table* customer)
             countVisit(customer, sale.saleDate);
             customer->post();
         }
+        if (sale.within)
+            sale.within();
     });
     const double shown = sale.service == Service::Payment ? inPay : outPay;
     setResult(sale.service, sale.saleDate, shown, points);

@@ -68,6 +68,9 @@ struct Sale {
     double inPay = 0;
     double miPay = 0;
     double points = 0;     // the point payout's figure
+    // Runs inside the same transaction once the row and the customer are
+    // posted (the hotel check-out removes the stay there).
+    std::function<void()> within;
 };
 
 // Settles one prepared history row (in insert or edit state, its own boxes

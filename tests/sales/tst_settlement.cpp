@@ -358,6 +358,43 @@ private Q_SLOTS:
         QVERIFY(!saleResult().SaleDone);
     }
 
+    // A check-out's stay goes in the same transaction as its settlement.
+    void hotelCheckOutRemovesTheStayWithItsSale()
+    {
+        customer("00001", 0, 0, 0, "2024-03-01");
+        Table* hotel = Dm->DbHotel;
+        hotel->append();
+        hotel->fieldByName("Gono").setAsString("00001");
+        hotel->fieldByName("InTime").setAsString("2024-03-05");
+        hotel->post();
+        for (bool fail : {true, false}) {
+            if (fail)
+                Dm->db()->exec("CREATE TRIGGER refuse BEFORE DELETE ON Hotel BEGIN SELECT RAISE(ABORT, 'forced'); END");
+            else
+                Dm->db()->exec("DROP TRIGGER refuse");
+            Table* t = prepare(Dm->DbInoutChk);
+            Sale sale;
+            sale.service = Service::HotelOut;
+            sale.payGubun = "현금";
+            sale.saleDate = "2024-03-07";
+            sale.outPay = sale.inPay = 60000;
+            sale.within = [hotel] {
+                hotel->first();
+                hotel->deleteRecord();
+            };
+            if (fail) {
+                QVERIFY_THROWS_EXCEPTION(Error, settle(sale, t, Dm->DbGomast));
+                t->cancel();
+                QCOMPARE(disk("SELECT count(*) FROM InoutChk") + disk("SELECT count(*) FROM Hotel"), QString("01"));
+                QCOMPARE(totals(), QString("0.0|0.0|0.0|3.0|2024-03-01"));
+            } else {
+                settle(sale, t, Dm->DbGomast);
+                QCOMPARE(disk("SELECT count(*) FROM InoutChk") + disk("SELECT count(*) FROM Hotel"), QString("10"));
+                QCOMPARE(totals(), QString("60000.0|0.0|6000.0|4.0|2024-03-07")); // CashHotel 10 by default
+            }
+        }
+    }
+
     void hotelDaysAndMatingDates()
     {
         QCOMPARE(stayTerm("2024-05-01", "2024-05-03").value_or(-99), 3);
