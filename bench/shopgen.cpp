@@ -4,6 +4,7 @@
 #include <QDir>
 #include "base/Clock.h"
 #include "base/ProgramDir.h"
+#include "base/uCommon.h"
 #include "store/CreateDB.h"
 #include "store/Database.h"
 #include "store/Error.h"
@@ -16,6 +17,9 @@
 #include <QVector>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <queue>
+#include <sqlite3.h>
 
 using store::Error;
 
@@ -143,37 +147,42 @@ private:
     QDateTime m_was;
 };
 
-QSqlQuery prepareInsert(store::Database& db, const QString& table, const QStringList& cols)
-{
-    QStringList quoted, marks;
-    for (const QString& c : cols) {
-        quoted << store::quoteId(c);
-        marks << QStringLiteral("?");
-    }
-    return db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                          .arg(store::quoteId(table), quoted.join(QLatin1String(", ")), marks.join(QLatin1String(", "))));
-}
-
-// One prepared INSERT, run once per row with positional values.
+// One prepared INSERT on the connection's own sqlite3 handle, run once per
+// row with positional values: half a million rows through the cursors
+// would take minutes.
 class Inserter {
 public:
     Inserter(store::Database& db, const char* table, const char* columns)
-        : m_table(QString::fromLatin1(table)), m_cols(QString::fromLatin1(columns).split(QLatin1Char(','))),
-          m_q(prepareInsert(db, m_table, m_cols))
+        : m_db(db.handle()), m_table(QString::fromLatin1(table)),
+          m_columns(int(QString::fromLatin1(columns).split(QLatin1Char(',')).size()))
     {
+        QStringList quoted, marks;
+        for (const QString& c : QString::fromLatin1(columns).split(QLatin1Char(','))) {
+            quoted << store::quoteId(c);
+            marks << QStringLiteral("?");
+        }
+        const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(store::quoteId(m_table), quoted.join(QLatin1String(", ")),
+                                        marks.join(QLatin1String(", ")))
+                                   .toUtf8();
+        if (!m_db || sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &m_s, nullptr) != SQLITE_OK)
+            fail();
     }
+    ~Inserter() { sqlite3_finalize(m_s); }
+    Inserter(const Inserter&) = delete;
+    Inserter& operator=(const Inserter&) = delete;
 
     void add(std::initializer_list<QVariant> values)
     {
-        if (int(values.size()) != int(m_cols.size()))
-            throw Error(QStringLiteral("%1: %2 values for %3 columns").arg(m_table).arg(values.size()).arg(m_cols.size()));
-        int i = 0;
+        if (int(values.size()) != m_columns)
+            throw Error(QStringLiteral("%1: %2 values for %3 columns").arg(m_table).arg(values.size()).arg(m_columns));
+        int i = 1;
         for (const QVariant& v : values)
-            m_q.bindValue(i++, v);
-        if (!m_q.exec()) {
-            store::Database::check(m_q, QStringLiteral("'%1' 테이블을 채우지 못했습니다.").arg(m_table));
-            throw Error(QStringLiteral("'%1' 테이블을 채우지 못했습니다.").arg(m_table));
-        }
+            bind(i++, v);
+        const int rc = sqlite3_step(m_s);
+        sqlite3_reset(m_s);
+        if (rc != SQLITE_DONE)
+            fail();
         ++m_rows;
     }
 
@@ -181,25 +190,70 @@ public:
     int rows() const { return m_rows; }
 
 private:
+    void bind(int i, const QVariant& v)
+    {
+        int rc;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(m_s, i);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int64(m_s, i, v.toLongLong());
+                break;
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(m_s, i, v.toDouble());
+                break;
+            default: {
+                const QByteArray text = v.toString().toUtf8();
+                rc = sqlite3_bind_text(m_s, i, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            fail();
+    }
+    [[noreturn]] void fail()
+    {
+        throw Error(QStringLiteral("'%1' 테이블을 채우지 못했습니다.\r%2")
+                        .arg(m_table, QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : "no connection")));
+    }
+
+    sqlite3* m_db;
     QString m_table;
-    QStringList m_cols;
-    QSqlQuery m_q;
+    int m_columns;
+    sqlite3_stmt* m_s = nullptr;
     int m_rows = 0;
 };
 
 const QVariant kNull;
 
+// The shop's point rates, percent of the amount that earns points, cash then
+// card, in the settings row's pairs; fractions are kept as the rule keeps them.
+enum Pair { PSale, PSisul, PClinic, PHotel, PCross };
+const char* const kRateFields[][2] = {{"CashSale", "CreditSale"},
+                                      {"CashSisul", "CreditSisul"},
+                                      {"CashClinic", "CreditClinic"},
+                                      {"CashHotel", "CreditHotel"},
+                                      {"CashCross", "CreditCross"}};
+const double kRates[][2] = {{2, 1}, {3, 2.5}, {1.5, 1}, {2, 1.5}, {1, 0.5}};
+
 struct Customer {
     QString gono;
     QString name;
+    QString hand;    // mobile
+    QString home;    // home telephone
     int firstDay = 0;
     int petStart = 0;
     int petCount = 0;
-    int visits = 0;
-    int lastDay = -1;
+    std::vector<int> visitDays;   // every day a settlement ran for the customer
+    // The totals as the settlements move them.
     double sales = 0;
     double unpaid = 0;
     double points = 0;
+    bool listedAsDebtor = false;
 };
 
 struct Pet {
@@ -224,6 +278,8 @@ struct Vendor {
     QString name;
     double bought = 0;
     double returned = 0;
+    double paid = 0;
+    double owed() const { return bought - returned - paid; }
 };
 
 struct Staff {
@@ -232,11 +288,25 @@ struct Staff {
     int outDay = 0;     // past the span while still employed
 };
 
-struct Payment {
+// The money fields of one settled history row.
+struct Money {
     QString kind;
+    double out = 0;
     double in = 0;
     double unpaid = 0;
     double points = 0;
+};
+
+// A pet in the hotel: its check-out is written on the day it leaves.
+struct Stay {
+    int outDay = 0;
+    int seq = 0;
+    int customer = 0;
+    int inDay = 0;
+    int term = 0;
+    double rate = 0;
+    QVariant petKind, petName;
+    bool operator>(const Stay& o) const { return outDay != o.outDay ? outDay > o.outDay : seq > o.seq; }
 };
 
 class Filler {
@@ -246,20 +316,23 @@ public:
         m_start = QDate(2006, 1, 1);
         const QDate end(2025, 12, 31);
         m_dayCount = int(m_start.daysTo(end)) + 1;
-        const Words weekNames = words({"월요일", "화요일", "수요일", "목요일", "금요일", "토요일", "일요일"});
         m_days.reserve(m_dayCount);
         for (int d = 0; d < m_dayCount; ++d) {
             const QDate day = m_start.addDays(d);
             m_days.push_back({day.toString(QStringLiteral("yyyy-MM-dd")), day.toString(QStringLiteral("yyyy-MM")),
-                              weekNames[day.dayOfWeek() - 1]});
+                              common::WeekName(day)});
         }
         m_cash = u8("현금");
-        m_card = u8("카드");
-        m_credit = u8("미수");
+        m_card = u8("신용카드");
+        m_cardShort = u8("카드");
+        m_points = u8("적립금");
+        m_credit = u8("미수금");
+        m_payout = u8("지급");
     }
 
     QList<QPair<QString, int>> run()
     {
+        setupRates();
         priceLists();
         staff();
         customers();
@@ -272,7 +345,7 @@ public:
         writeVendors();
         cashBook();
         QList<QPair<QString, int>> out;
-        for (const char* t : {"Gomast", "Pet", "Inout", "Clinic", "SangpumOut", "InoutChk", "Cross", "Sangpum",
+        for (const char* t : {"Gomast", "Pet", "Inout", "Clinic", "SangpumOut", "InoutChk", "Cross", "Hotel", "Sangpum",
                               "SangpumIn", "Account", "Company", "Style", "ClinicStyle", "CarePay", "GAEJUNG",
                               "Damdang", "User"})
             out << qMakePair(QString::fromLatin1(t), m_rows.value(QString::fromLatin1(t)));
@@ -315,27 +388,94 @@ private:
     }
     QString mobile() { return QStringLiteral("010-") + digits(4) + QLatin1Char('-') + digits(4); }
 
-    QString timeText()
+    // The settlement writes the clock time as "hh:mm".
+    QString timeText() { return QString::asprintf("%02d:%02d", m_rng.range(10, 19), m_rng.below(60)); }
+
+    double rate(Pair pair, const QString& kind) const
     {
-        return QString::asprintf("%02d:%02d:%02d", m_rng.range(10, 19), m_rng.below(60), m_rng.below(60));
+        if (kind == m_cash)
+            return kRates[pair][0];
+        if (kind == m_card || kind == m_cardShort)
+            return kRates[pair][1];
+        return 0;
     }
 
-    // How a customer pays: mostly card or cash, a few on account.
-    Payment pay(double amount)
+    // Members get 1.75 % off now and then, which leaves amounts with
+    // fractions (45,000 becomes 44,212.5) as a real shop's are.
+    double memberPrice(double price) { return m_rng.chance(8) ? price - price * 175 / 10000 : price; }
+
+    // How a customer pays: cash or card mostly; with points only when the
+    // balance covers the sale, on credit only where the service offers it.
+    QString kindFor(const Customer& c, double amount, bool pointsOffered, bool creditOffered)
     {
         const int r = m_rng.below(100);
-        if (r < 5)
-            return {m_credit, 0, amount, 0};
-        return {r < 50 ? m_cash : m_card, amount, 0, std::round(amount * 0.01 / 10) * 10};
+        if (pointsOffered && r < 4 && amount > 0 && c.points >= amount)
+            return m_points;
+        if (creditOffered && r >= 4 && r < 9)
+            return m_credit;
+        return r < 50 ? m_cash : m_card;
     }
 
-    void charge(Customer& c, int day, double amount, const Payment& p)
+    void owe(int ci, double amount)
     {
-        ++c.visits;
-        c.lastDay = std::max(c.lastDay, day);
-        c.sales += amount;
-        c.unpaid += p.unpaid;
-        c.points += p.points;
+        Customer& c = m_customers[ci];
+        c.unpaid += amount;
+        if (c.unpaid > 0 && !c.listedAsDebtor) {
+            c.listedAsDebtor = true;
+            m_debtors.push_back(ci);
+        }
+    }
+
+    // A single-row sale (grooming, hotel check-out, breeding): the amounts as
+    // entered, points on what was paid, the customer moved by the same.
+    Money single(int ci, Pair pair, double price, bool pointsOffered)
+    {
+        Customer& c = m_customers[ci];
+        Money m;
+        m.kind = kindFor(c, price, pointsOffered, false);
+        m.out = price;
+        if (m.kind == m_points) {
+            m.points = -price;
+        } else {
+            // Now and then part is paid and the rest left owing.
+            m.in = m_rng.chance(4) ? std::floor(price / 2000) * 1000 : price;
+            m.unpaid = price - m.in;
+            m.points = m.in * rate(pair, m.kind) / 100;
+        }
+        c.sales += m.out;
+        owe(ci, m.unpaid);
+        c.points += m.points;
+        return m;
+    }
+
+    // One line of a clinic visit or a goods sale.
+    Money line(Pair pair, const QString& kind, double amount) const
+    {
+        Money m;
+        m.kind = kind;
+        m.out = amount;
+        if (kind == m_credit) {
+            m.unpaid = amount;
+        } else if (kind == m_points) {
+            m.points = -amount;
+        } else {
+            m.in = amount;
+            m.points = amount * rate(pair, kind) / 100;
+        }
+        return m;
+    }
+
+    // The customer side of a multi-line sale: once, for the total.
+    void settleTotal(int ci, Pair pair, const QString& kind, double total)
+    {
+        Customer& c = m_customers[ci];
+        c.sales += total;
+        if (kind == m_credit)
+            owe(ci, total);
+        else if (kind == m_points)
+            c.points -= total;
+        else
+            c.points += total * rate(pair, kind) / 100;
     }
 
     const Staff& clerk(int day)
@@ -346,6 +486,18 @@ private:
                 return s;
         }
         return m_staff.front();   // the owner is always in
+    }
+
+    void setupRates()
+    {
+        QStringList sets;
+        QVariantList values;
+        for (int p = PSale; p <= PCross; ++p)
+            for (int k = 0; k < 2; ++k) {
+                sets << store::quoteId(QString::fromLatin1(kRateFields[p][k])) + QStringLiteral(" = ?");
+                values << kRates[p][k];
+            }
+        m_db.exec(QStringLiteral("UPDATE \"Setup\" SET ") + sets.join(QLatin1String(", ")), values);
     }
 
     void priceLists()
@@ -402,9 +554,14 @@ private:
             c.gono = QString::number(k + 1).rightJustified(5, QLatin1Char('0'));
             c.name = koreanName();
             c.firstDay = k < n0 ? 0 : int(qint64(k - n0 + 1) * (m_dayCount - 1) / std::max(1, n - n0));
+            c.hand = m_rng.chance(97) ? mobile() : QString();
+            c.home = m_rng.chance(40) ? QStringLiteral("02-") + digits(3) + QLatin1Char('-') + digits(4) : QString();
         }
     }
 
+    // Every animal goes in through the pet dialog: bought here with its
+    // price, or brought in and registered at no price. Either way the save
+    // moves only what is left owing and the visit.
     void pets()
     {
         static const Words names = words({"초코", "콩이", "보리", "코코", "두부", "몽이", "사랑이", "해피", "별이",
@@ -426,35 +583,35 @@ private:
                    "Gono,Name,PetKinds,PetName,Feed,Mcolor,BirthDay,SalesDay,SalesPay,PayGubun,InPay,MiPay,BonusPoint,"
                    "Sex,Nai");
         for (int p = 0; p < m_size.pets; ++p) {
-            Customer& c = m_customers[owners[p]];
-            if (c.petCount == 0)
+            const int ci = owners[p];
+            Customer& c = m_customers[ci];
+            const bool first = c.petCount == 0;
+            if (first)
                 c.petStart = p;
             ++c.petCount;
             Pet pet;
-            pet.owner = owners[p];
+            pet.owner = ci;
             pet.name = pick(names);
             const bool cat = m_rng.chance(20);
             const Breed& b = cat ? kCats[m_rng.below(count(kCats))] : kDogs[m_rng.below(count(kDogs))];
             pet.kind = u8(b.name);
             pet.size = b.size;
-            // About a third were bought here, soon after the family first came in.
+            // The first animal came on the first visit; a family's others within a month.
+            const int salesDay = first ? c.firstDay : std::min(m_dayCount - 1, c.firstDay + m_rng.below(30));
+            // About a third were bought here.
             const bool soldHere = m_rng.chance(30);
-            const int salesDay = std::min(m_dayCount - 1, c.firstDay + m_rng.below(30));
             const int birthDay = soldHere ? salesDay - m_rng.range(50, 120) : c.firstDay - m_rng.range(30, 3000);
-            QVariant salesPay, payKind, inPay, miPay, bonus, sales;
+            double price = 0, paid = 0;
+            QString kind = m_cash;
             if (soldHere) {
-                const double price = 300000 + 50000 * m_rng.below(25);
-                const Payment pm = pay(price);
-                charge(c, salesDay, price, pm);
-                sales = dateText(salesDay);
-                salesPay = price;
-                payKind = pm.kind;
-                inPay = pm.in;
-                miPay = pm.unpaid;
-                bonus = pm.points;
+                price = 300000 + 50000 * m_rng.below(25);
+                paid = m_rng.chance(10) ? price - 100000.0 * m_rng.range(1, 3) : price;
+                kind = m_rng.chance(45) ? m_cash : m_card;
             }
+            owe(ci, price - paid);
+            c.visitDays.push_back(salesDay);
             t.add({c.gono, c.name, pet.kind, pet.name, cat ? kNull : QVariant(pick(feeds)), pick(colors),
-                   dateText(birthDay), sales, salesPay, payKind, inPay, miPay, bonus,
+                   dateText(birthDay), dateText(salesDay), price, kind, paid, price - paid, kNull,
                    m_rng.chance(50) ? u8("암") : u8("수"), std::max(0, 2025 - yearOf(birthDay))});
             m_pets.push_back(pet);
         }
@@ -498,14 +655,32 @@ private:
         }
     }
 
+    // Goods received ("매입") and sent back ("반품") through the stock-in
+    // dialog, and the vendors paid ("결재") at the start of every month what
+    // they were owed, in whole thousands.
     void stockMoves()
     {
         Inserter t(m_db, "SangpumIn",
                    "Ggubun,GDate,GMonth,Companycode,CompanyName,SangpumCode,BarCode,SangpumName,Su,Danga,SumPay,Bigo");
-        const QString in = u8("입고"), back = u8("반품"), damaged = u8("파손 반품");
+        const QString bought = u8("매입"), back = u8("반품"), payment = u8("결재"), damaged = u8("파손 반품");
         const int m = m_size.stockMoves;
-        for (int j = 0; j < m; ++j) {
-            const int day = int(qint64(j) * m_dayCount / m);
+        int written = 0;
+        QString month = m_days.front().month;
+        while (written < m) {
+            const int day = int(qint64(written) * m_dayCount / m);
+            const Day& d = m_days[day];
+            if (d.month != month) {
+                month = d.month;
+                for (Vendor& v : m_vendors) {
+                    const double pay = std::floor(v.owed() / 1000) * 1000;
+                    if (pay <= 0 || written >= m)
+                        continue;
+                    v.paid += pay;
+                    t.add({payment, d.date, d.month, v.code, v.name, kNull, kNull, kNull, 0, 0.0, pay, kNull});
+                    ++written;
+                }
+                continue;
+            }
             Product& p = m_products[m_rng.skewed(int(m_products.size()))];
             Vendor& v = m_vendors[p.vendor];
             const bool ret = m_rng.chance(5);
@@ -513,15 +688,18 @@ private:
             const double sum = su * p.cost;
             (ret ? v.returned : v.bought) += sum;
             p.stock += ret ? -su : su;
-            t.add({ret ? back : in, m_days[day].date, m_days[day].month, v.code, v.name, p.code, p.barcode, p.name, su,
-                   p.cost, sum, ret ? QVariant(damaged) : kNull});
+            t.add({ret ? back : bought, d.date, d.month, v.code, v.name, p.code, p.barcode, p.name, su, p.cost, sum,
+                   ret ? QVariant(damaged) : kNull});
+            ++written;
         }
         m_rows[t.table()] = t.rows();
     }
 
-    // Twenty years of visits in date order, so row ids run with time as they
-    // do in a real shop. A visit goes to any customer registered by then,
-    // which leaves the oldest customers with the longest histories.
+    // Twenty years of settlements in date order, so row ids run with time as
+    // they do in a real shop. A visit goes to any customer registered by
+    // then, which leaves the oldest customers with the longest histories.
+    // Every row holds what the settlement rule writes for its service, and
+    // every customer's totals move by what the rule moves them by.
     void history()
     {
         Inserter inout(m_db, "Inout",
@@ -533,94 +711,188 @@ private:
         Inserter sale(m_db, "SangpumOut",
                       "Gono,Name,Ggubun,GDate,GMonth,SangpumCode,Barcode,SangpumName,Su,Danga,PayGubun,OutPay,InPay,"
                       "MiPay,BonusPoint,Damdang,Bigo");
-        Inserter hotel(m_db, "InoutChk",
-                       "Gono,Name,PetKinds,PetName,InTime,OutTime,Term,PayGubun,Danga,OutPay,InPay,MiPay,BonusPoint");
+        Inserter hotelOut(m_db, "InoutChk",
+                          "Gono,Name,PetKinds,PetName,InTime,OutTime,Term,PayGubun,Danga,OutPay,InPay,MiPay,BonusPoint");
+        Inserter hotel(m_db, "Hotel", "Gono,Name,PetKinds,PetName,Tel,Handphone,InTime,OutTime");
         Inserter cross(m_db, "Cross",
                        "Gono,Name,PetName,GDate,GTime,GWeek,GMonth,BDate,BirthDay,Male,Female,PayGubun,OutPay,InPay,"
                        "MiPay,BonusPoint,Damdang,Bigo");
         static const Words groomNotes = words({"다음 예약 2주 후", "피부 발진 있음", "입질 주의", "짧게 원함",
                                                "얼굴 둥글게"});
         static const Words clinicNotes = words({"재진 1주 후", "약 3일분", "보호자 상담", "검사 결과 정상"});
-        const QString sold = u8("판매"), returned = u8("반품");
+        const QString sold = u8("판매"), paidIn = u8("입금"), paidOut = u8("지급");
+        const QString paymentNote = u8("미수금 입금"), payoutNote = u8("적립금 지급");
         const int e = m_size.history;
         const int n = int(m_customers.size());
-        int registered = 0;
-        for (int j = 0; j < e; ++j) {
-            const int day = int(qint64(j) * m_dayCount / e);
+        std::priority_queue<Stay, std::vector<Stay>, std::greater<Stay>> staying;
+        int registered = 0, stays = 0;
+        // Check-outs are settled on the day the pet leaves.
+        auto checkOut = [&](int upTo) {
+            while (!staying.empty() && staying.top().outDay <= upTo) {
+                const Stay s = staying.top();
+                staying.pop();
+                const Customer& c = m_customers[s.customer];
+                const Money m = single(s.customer, PHotel, s.rate * s.term, false);
+                m_customers[s.customer].visitDays.push_back(s.outDay);
+                hotelOut.add({c.gono, c.name, s.petKind, s.petName, dateText(s.inDay), dateText(s.outDay), s.term, m.kind,
+                              s.rate, m.out, m.in, m.unpaid, m.points});
+            }
+        };
+        // Rows written, counting a stay's check-out row from its check-in.
+        int written = 0;
+        while (written < e) {
+            const int day = int(qint64(written) * m_dayCount / e);
+            checkOut(day);
             while (registered < n && m_customers[registered].firstDay <= day)
                 ++registered;
-            Customer& c = m_customers[m_rng.below(std::max(1, registered))];
+            int ci = m_rng.below(std::max(1, registered));
+            const Day& d = m_days[day];
+            int kind = m_rng.below(100);
+            if (kind >= 88 && kind < 92) {
+                // Paying off what is owed: a customer who owes, once the
+                // animals of the first month (whose debts are already
+                // counted) have been sold.
+                int debtor = -1;
+                for (int tries = 0; debtor < 0 && tries < 4 && !m_debtors.empty(); ++tries) {
+                    const int j = m_rng.below(int(m_debtors.size()));
+                    const Customer& owing = m_customers[m_debtors[j]];
+                    if (owing.unpaid > 0) {
+                        if (owing.firstDay + 30 <= day)
+                            debtor = m_debtors[j];
+                    } else {
+                        m_customers[m_debtors[j]].listedAsDebtor = false;
+                        m_debtors[j] = m_debtors.back();
+                        m_debtors.pop_back();
+                    }
+                }
+                if (debtor >= 0) {
+                    Customer& c = m_customers[debtor];
+                    const double half = std::floor(c.unpaid / 2000) * 1000;
+                    const double in = m_rng.chance(70) || half <= 0 ? c.unpaid : half;
+                    const QString payKind = m_rng.chance(50) ? m_cash : m_cardShort;
+                    const int r = m_rng.below(10);
+                    const Pair pair = r < 7 ? PSale : r < 9 ? PSisul : PClinic;
+                    const double points = in * rate(pair, payKind) / 100;
+                    c.unpaid -= in;
+                    c.points += points;
+                    c.visitDays.push_back(day);
+                    sale.add({c.gono, c.name, paidIn, d.date, d.month, kNull, kNull, kNull, 0, 0.0, payKind, 0.0, in, 0.0,
+                              points, clerk(day).name, paymentNote});
+                    ++written;
+                    continue;
+                }
+                kind = 0;
+            }
+            Customer& c = m_customers[ci];
+            if (kind == 92) {
+                // Points paid out in whole thousands once a balance has grown.
+                if (c.points >= 5000) {
+                    const double points = -std::floor(c.points / 1000) * 1000;
+                    c.points += points;
+                    c.visitDays.push_back(day);
+                    sale.add({c.gono, c.name, paidOut, d.date, d.month, kNull, kNull, kNull, 0, 0.0, m_payout, 0.0, 0.0,
+                              0.0, points, clerk(day).name, payoutNote});
+                    ++written;
+                    continue;
+                }
+                kind = 70;
+            }
             const Pet* pet = c.petCount > 0 ? &m_pets[c.petStart + m_rng.below(c.petCount)] : nullptr;
             const QVariant petName = pet ? QVariant(pet->name) : kNull;
-            const Day& d = m_days[day];
-            const int kind = m_rng.below(100);
-            if (kind < 45) {
+            const int room = e - written;
+            c.visitDays.push_back(day);
+            if (kind < 42) {
                 const bool cat = pet && pet->size == 3;
                 const int k = m_rng.below(16);
                 const int s = cat ? 15 + k % 2 : (k == 15 ? 17 : k);
-                const double price = kStyles[s].price + 5000.0 * (pet && pet->size < 3 ? pet->size : 0);
-                const Payment pm = pay(price);
-                charge(c, day, price, pm);
+                const double price = memberPrice(kStyles[s].price + 5000.0 * (pet && pet->size < 3 ? pet->size : 0));
+                const Money m = single(ci, PSisul, price, true);
                 inout.add({c.gono, c.name, petName, d.date, timeText(), d.week, d.month, s + 1, u8(kStyles[s].name),
-                           pm.kind, price, pm.in, pm.unpaid, pm.points, clerk(day).name,
+                           m.kind, m.out, m.in, m.unpaid, m.points, clerk(day).name,
                            m_rng.chance(10) ? QVariant(pick(groomNotes)) : kNull});
-            } else if (kind < 70) {
+                ++written;
+            } else if (kind < 64) {
                 // Vaccines, worming and skin and ear visits are most of a clinic's day.
-                const int s = m_rng.chance(70) ? m_rng.below(11) : m_rng.below(count(kClinics));
-                const double price = kClinics[s].price;
-                const Payment pm = pay(price);
-                charge(c, day, price, pm);
-                clinic.add({c.gono, c.name, petName, d.date, timeText(), d.week, d.month, s + 1, u8(kClinics[s].name),
-                            pm.kind, price, pm.in, pm.unpaid, pm.points, clerk(day).name,
-                            m_rng.chance(15) ? QVariant(pick(clinicNotes)) : kNull});
-            } else if (kind < 92) {
-                Product& p = m_products[m_rng.skewed(int(m_products.size()))];
-                const bool ret = m_rng.chance(2);
-                const int su = m_rng.chance(80) ? 1 : m_rng.range(2, 4);
-                QVariant payKind, in, unpaid, points;
-                double amount;
-                if (ret) {
-                    // Refunded in cash on the spot.
-                    amount = -su * p.price;
-                    payKind = m_cash;
-                    in = amount;
-                    unpaid = 0.0;
-                    points = 0.0;
-                    p.stock += su;
-                    charge(c, day, amount, {m_cash, amount, 0, 0});
-                } else {
-                    amount = su * p.price;
-                    const Payment pm = pay(amount);
-                    payKind = pm.kind;
-                    in = pm.in;
-                    unpaid = pm.unpaid;
-                    points = pm.points;
-                    p.stock -= su;
-                    charge(c, day, amount, pm);
+                const int r = m_rng.below(10);
+                const int items = std::min(room, r < 7 ? 1 : r < 9 ? 2 : 3);
+                int codes[3];
+                double amounts[3], total = 0;
+                for (int i = 0; i < items; ++i) {
+                    codes[i] = m_rng.chance(70) ? m_rng.below(11) : m_rng.below(count(kClinics));
+                    amounts[i] = memberPrice(kClinics[codes[i]].price);
+                    total += amounts[i];
                 }
-                sale.add({c.gono, c.name, ret ? returned : sold, d.date, d.month, p.code, p.barcode, p.name, su,
-                          p.price, payKind, amount, in, unpaid, points, clerk(day).name, kNull});
+                const QString payKind = kindFor(c, total, false, true);
+                const QString time = timeText();
+                const QString who = clerk(day).name;
+                const QVariant note = m_rng.chance(15) ? QVariant(pick(clinicNotes)) : kNull;
+                for (int i = 0; i < items; ++i) {
+                    const Money m = line(PClinic, payKind, amounts[i]);
+                    clinic.add({c.gono, c.name, petName, d.date, time, d.week, d.month, codes[i] + 1,
+                                u8(kClinics[codes[i]].name), m.kind, m.out, m.in, m.unpaid, m.points, who,
+                                i == 0 ? note : kNull});
+                }
+                settleTotal(ci, PClinic, payKind, total);
+                written += items;
+            } else if (kind < 88) {
+                const int r = m_rng.below(20);
+                const int lines = std::min(room, r < 13 ? 1 : r < 17 ? 2 : r < 19 ? 3 : 4);
+                Product* products[4];
+                int su[4];
+                double danga[4], total = 0;
+                for (int i = 0; i < lines; ++i) {
+                    products[i] = &m_products[m_rng.skewed(int(m_products.size()))];
+                    // Now and then a line is a return: a negative quantity.
+                    su[i] = m_rng.chance(2) ? -1 : m_rng.chance(80) ? 1 : m_rng.range(2, 4);
+                    danga[i] = memberPrice(products[i]->price);
+                    total += su[i] * danga[i];
+                }
+                const QString payKind = kindFor(c, total, true, true);
+                const QString who = clerk(day).name;
+                for (int i = 0; i < lines; ++i) {
+                    Product& p = *products[i];
+                    const Money m = line(PSale, payKind, su[i] * danga[i]);
+                    p.stock -= su[i];
+                    sale.add({c.gono, c.name, sold, d.date, d.month, p.code, p.barcode, p.name, su[i], danga[i], m.kind,
+                              m.out, m.in, m.unpaid, m.points, who, kNull});
+                }
+                settleTotal(ci, PSale, payKind, total);
+                written += lines;
             } else if (kind < 97) {
-                const int size = pet ? pet->size : 0;
-                const int term = m_rng.chance(60) ? m_rng.range(1, 3) : m_rng.range(4, 14);
-                const double rate = kCare[std::min(size, 3)].price;
-                const double price = rate * term;
-                const Payment pm = pay(price);
-                charge(c, day, price, pm);
-                hotel.add({c.gono, c.name, pet ? QVariant(pet->kind) : kNull, petName, d.date, dateText(day + term),
-                           term, pm.kind, rate, price, pm.in, pm.unpaid, pm.points});
+                // Checked in today (a visit); settled on the day the pet leaves.
+                Stay s;
+                s.customer = ci;
+                s.seq = stays++;
+                s.inDay = day;
+                s.term = m_rng.chance(60) ? m_rng.range(1, 3) : m_rng.range(4, 14);
+                s.outDay = day + s.term - 1;
+                s.rate = kCare[std::min(pet ? pet->size : 0, 3)].price;
+                s.petKind = pet ? QVariant(pet->kind) : kNull;
+                s.petName = petName;
+                staying.push(s);
+                if (s.outDay < m_dayCount)
+                    ++written;
             } else {
                 const double price = 300000 + 50000 * m_rng.below(11);
-                const Payment pm = pay(price);
-                charge(c, day, price, pm);
+                const Money m = single(ci, PCross, price, false);
                 const bool born = day + 66 < m_dayCount && m_rng.chance(85);
                 cross.add({c.gono, c.name, petName, d.date, timeText(), d.week, d.month, dateText(day + 63),
                            born ? QVariant(dateText(day + m_rng.range(58, 66))) : kNull,
                            born ? QVariant(m_rng.range(0, 4)) : kNull, born ? QVariant(m_rng.range(0, 4)) : kNull,
-                           pm.kind, price, pm.in, pm.unpaid, pm.points, clerk(day).name, kNull});
+                           m.kind, m.out, m.in, m.unpaid, m.points, clerk(day).name, kNull});
+                ++written;
             }
         }
-        for (const Inserter* t : {&inout, &clinic, &sale, &hotel, &cross})
+        checkOut(m_dayCount - 1);
+        // The pets still in the hotel on the last day.
+        while (!staying.empty()) {
+            const Stay s = staying.top();
+            staying.pop();
+            const Customer& c = m_customers[s.customer];
+            hotel.add({c.gono, c.name, s.petKind, s.petName, c.home.isEmpty() ? kNull : QVariant(c.home),
+                       c.hand.isEmpty() ? kNull : QVariant(c.hand), dateText(s.inDay), dateText(s.outDay)});
+        }
+        for (const Inserter* t : {&inout, &clinic, &sale, &hotelOut, &hotel, &cross})
             m_rows[t->table()] = t->rows();
     }
 
@@ -629,9 +901,13 @@ private:
         static const Words regions = words({"서울특별시 강남구", "서울특별시 서초구", "서울특별시 송파구",
                                             "서울특별시 마포구", "서울특별시 관악구", "경기도 성남시 분당구",
                                             "경기도 용인시 수지구", "경기도 고양시 일산동구", "인천광역시 연수구",
-                                            "경기도 수원시 영통구"});
+                                            "경기도 수원시 영통구", "경상남도 창원시 마산합포구"});
         static const Words roads = words({"테헤란로", "반포대로", "올림픽로", "월드컵로", "관악로", "판교역로",
-                                          "수지로", "중앙로", "컨벤시아대로", "광교로"});
+                                          "수지로", "중앙로", "컨벤시아대로", "광교중앙로", "3.15대로"});
+        static const Words towns = words({"정자동", "장항동", "송도동", "서초동", "잠실동", "망원동", "봉천동",
+                                          "풍덕천동", "이의동", "산호동"});
+        static const Words blocks = words({"느티마을", "호수마을", "한솔마을", "푸르지오", "래미안", "힐스테이트",
+                                           "e편한세상", "아이파크"});
         static const Words jobs = words({"회사원", "자영업", "주부", "학생", "공무원", "교사", "의사", "간호사",
                                          "프리랜서", "디자이너"});
         static const Words motives = words({"지인소개", "인터넷검색", "간판", "블로그", "전단지", "SNS", "지나가다"});
@@ -642,16 +918,21 @@ private:
                    "Gono,Name,BirthDay,bEm,ybirthDay,Sex,Nai,Post1,Juso11,Juso12,Tel1,Tel11,Tel12,Tel13,Handphone,"
                    "Jikup,VisitMotive,Incount,IssueCnt,Outpay,MiPay,BonusJanPay,FirstDate,LastDate,Dmyn,Dmto,"
                    "MarryDay,mEm,yMarryday,Damdang,Email");
-        for (const Customer& c : m_customers) {
+        for (Customer& c : m_customers) {
+            // Registration counted the first visit; after that, one per later day
+            // a settlement ran (the visit rule: only a later date counts).
+            std::sort(c.visitDays.begin(), c.visitDays.end());
+            c.visitDays.erase(std::unique(c.visitDays.begin(), c.visitDays.end()), c.visitDays.end());
+            const auto later = std::upper_bound(c.visitDays.begin(), c.visitDays.end(), c.firstDay);
+            const double visits = 1.0 + double(c.visitDays.end() - later);
+            const int lastDay = later == c.visitDays.end() ? c.firstDay : c.visitDays.back();
+
             const int year = m_rng.range(1950, 2005);
             const QDate birth = QDate(year, 1, 1).addDays(m_rng.below(365));
             const QDate thisYear = QDate::isValid(2025, birth.month(), birth.day()) ? QDate(2025, birth.month(), birth.day())
                                                                                  : QDate(2025, 2, 28);
-            const QString hand = m_rng.chance(97) ? mobile() : QString();
-            const QString home = m_rng.chance(40) ? QStringLiteral("02-") + digits(3) + QLatin1Char('-') + digits(4)
-                                                  : QString();
             // The counter looks customers up by the last four digits of their phone.
-            const QStringList parts = (hand.isEmpty() ? home : hand).split(QLatin1Char('-'));
+            const QStringList parts = (c.hand.isEmpty() ? c.home : c.hand).split(QLatin1Char('-'));
             QVariant marry, mEm, yMarry;
             if (m_rng.chance(30)) {
                 const QDate m = QDate(std::min(2024, year + m_rng.range(25, 35)), 1, 1).addDays(m_rng.below(365));
@@ -662,18 +943,25 @@ private:
                              : QStringLiteral("2025-02-28");
             }
             auto orNull = [](const QString& s) { return s.isEmpty() ? kNull : QVariant(s); };
+            // Road addresses with a side-road number, and the flat with its estate.
+            const QString street = pick(regions) + QLatin1Char(' ') + pick(roads) + QLatin1Char(' ')
+                                   + (m_rng.chance(50) ? QString::number(m_rng.range(1, 1300)) + u8("번길 ") : QString())
+                                   + QString::number(m_rng.range(1, 700))
+                                   + (m_rng.chance(30) ? QLatin1Char('-') + QString::number(m_rng.range(1, 30)) : QString());
+            const QVariant flat = m_rng.chance(60)
+                                      ? QVariant(QString::number(m_rng.range(101, 125)) + u8("동 ")
+                                                 + QString::number(m_rng.range(1, 35) * 100 + m_rng.range(1, 4)) + u8("호 (")
+                                                 + pick(towns) + u8(", ") + pick(blocks) + QLatin1Char(' ')
+                                                 + QString::number(m_rng.range(1, 12)) + u8("단지)"))
+                                      : kNull;
             t.add({c.gono, c.name, birth.toString(QStringLiteral("yyyy-MM-dd")), m_rng.chance(85) ? u8("양") : u8("음"),
                    thisYear.toString(QStringLiteral("yyyy-MM-dd")), m_rng.chance(62) ? u8("여") : u8("남"), 2025 - year,
-                   QString::number(m_rng.range(1000, 63999)).rightJustified(5, QLatin1Char('0')),
-                   pick(regions) + QLatin1Char(' ') + pick(roads) + QLatin1Char(' ') + QString::number(m_rng.range(1, 700)),
-                   m_rng.chance(60) ? QVariant(QString::asprintf("%d", m_rng.range(101, 115)) + u8("동 ")
-                                               + QString::number(m_rng.range(1, 25) * 100 + m_rng.range(1, 4)) + u8("호"))
-                                    : kNull,
-                   orNull(home), orNull(parts.value(0)), orNull(parts.value(1)), orNull(parts.value(2)), orNull(hand),
-                   m_rng.chance(50) ? QVariant(pick(jobs)) : kNull, pick(motives), double(c.visits), m_rng.below(3),
-                   c.sales, c.unpaid, c.points, dateText(c.firstDay), dateText(std::max(c.firstDay, c.lastDay)),
-                   m_rng.chance(70) ? u8("발송") : u8("미발송"), m_rng.chance(80) ? u8("자택") : u8("직장"), marry, mEm,
-                   yMarry, m_staff[m_rng.below(int(m_staff.size()))].name,
+                   QString::number(m_rng.range(1000, 63999)).rightJustified(5, QLatin1Char('0')), street, flat,
+                   orNull(c.home), orNull(parts.value(0)), orNull(parts.value(1)), orNull(parts.value(2)), orNull(c.hand),
+                   m_rng.chance(50) ? QVariant(pick(jobs)) : kNull, pick(motives), visits, m_rng.below(3), c.sales,
+                   c.unpaid, c.points, dateText(c.firstDay), dateText(lastDay),
+                   m_rng.chance(70) ? u8("발송함") : u8("발송안함"), m_rng.chance(80) ? u8("자택") : u8("직장"), marry,
+                   mEm, yMarry, m_staff[m_rng.below(int(m_staff.size()))].name,
                    m_rng.chance(35) ? QVariant(pick(mailIds) + QString::number(m_rng.range(1, 9999)) + QLatin1Char('@')
                                                + pick(domains))
                                     : kNull});
@@ -689,41 +977,39 @@ private:
         m_rows[t.table()] = t.rows();
     }
 
+    // The vendor account as the stock-in and payment dialogs keep it.
     void writeVendors()
     {
         Inserter t(m_db, "Company", "Code,Sangho,SaNo,Name,Tel,Fax,Damdang,HandPhone,OutPay,InPay,BanPay,JanPay");
         for (const Vendor& v : m_vendors) {
-            // The last month or so is still owed.
-            const double net = v.bought - v.returned;
-            const double paid = std::round(net * 0.97 / 1000) * 1000;
             const QString tel = QStringLiteral("02-") + digits(4) + QLatin1Char('-') + digits(4);
             t.add({v.code, v.name, digits(3) + QLatin1Char('-') + digits(2) + QLatin1Char('-') + digits(5),
-                   koreanName(), tel, tel.left(tel.size() - 1) + QLatin1Char('9'), koreanName(), mobile(), paid,
-                   v.bought, v.returned, net - paid});
+                   koreanName(), tel, tel.left(tel.size() - 1) + QLatin1Char('9'), koreanName(), mobile(), v.paid,
+                   v.bought, v.returned, v.owed()});
         }
         m_rows[t.table()] = t.rows();
     }
 
     void cashBook()
     {
-        Inserter t(m_db, "Account", "No2,GDate,GaejungCode,GaejungName,InOutText,Inpay,Outpay,Janpay");
+        Inserter t(m_db, "Account", "GDate,GaejungCode,GaejungName,InOutText,Inpay,Outpay,Janpay");
         const int m = m_size.cashBook;
-        double balance = 10000000;
-        int lastDay = -1, seq = 0;
+        // Running balances as the cash book's recalculation leaves them: the
+        // first row's is its own income less its expense.
+        double balance = 0;
         for (int j = 0; j < m; ++j) {
             const int day = int(qint64(j) * m_dayCount / m);
-            seq = day == lastDay ? seq + 1 : 1;
-            lastDay = day;
             int r = m_rng.below(100), i = 0;
             while (i + 1 < count(kAccounts) && r >= kAccounts[i].weight)
                 r -= kAccounts[i++].weight;
             const Account& a = kAccounts[i];
             const double amount = std::round(m_rng.range(a.minPay, a.maxPay) / 1000.0) * 1000;
             balance += a.income ? amount : -amount;
-            t.add({double(seq), m_days[day].date, u8(a.code), u8(a.name),
-                   m_days[day].month + QLatin1Char(' ') + u8(a.name), a.income ? amount : 0.0,
-                   a.income ? 0.0 : amount, balance});
+            t.add({m_days[day].date, u8(a.code), u8(a.name), m_days[day].month + QLatin1Char(' ') + u8(a.name),
+                   a.income ? amount : 0.0, a.income ? 0.0 : amount, balance});
         }
+        // The cash book saves a row, then copies its number into No2.
+        m_db.exec(QStringLiteral("UPDATE \"Account\" SET \"No2\" = \"No\""));
         m_rows[t.table()] = t.rows();
     }
 
@@ -733,8 +1019,9 @@ private:
     QDate m_start;
     int m_dayCount = 0;
     std::vector<Day> m_days;
-    QString m_cash, m_card, m_credit;
+    QString m_cash, m_card, m_cardShort, m_points, m_credit, m_payout;
     std::vector<Customer> m_customers;
+    std::vector<int> m_debtors;   // customers who may owe; checked when picked
     std::vector<Pet> m_pets;
     std::vector<Product> m_products;
     std::vector<Vendor> m_vendors;
