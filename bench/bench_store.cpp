@@ -330,12 +330,12 @@ void BM_BareMove(benchmark::State& state)
 // One grooming visit, as the counter enters it.
 struct Visit {
     QString date = QStringLiteral("2025-12-31");
-    QString time = QStringLiteral("14:30:00");
-    QString week = QString::fromUtf8("수요일");
+    QString time = QStringLiteral("14:30");
+    QString week = QString::fromUtf8("수");
     QString month = QStringLiteral("2025-12");
     int code = 4;
     QString service = QString::fromUtf8("전체미용");
-    QString payKind = QString::fromUtf8("카드");
+    QString payKind = QString::fromUtf8("신용카드");
     double pay = 45000;
     QString clerk = QString::fromUtf8("박호수");
 };
