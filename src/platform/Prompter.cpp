@@ -70,6 +70,8 @@ QString DialogPrompter::saveFile(const QString& caption, const QString& dir, con
     return QFileDialog::getSaveFileName(owner(parent), caption, dir, filter);
 }
 
+int DialogPrompter::run(QDialog& dialog) { return dialog.exec(); }
+
 // ---- scripted ----------------------------------------------------------------
 
 QStringList ScriptedPrompter::texts(const QString& kind) const
@@ -123,4 +125,25 @@ QString ScriptedPrompter::saveFile(const QString& caption, const QString&, const
 {
     entries.append({QStringLiteral("save"), caption});
     return next().toString();
+}
+
+int ScriptedPrompter::run(QDialog& dialog)
+{
+    // The class itself first, then its bases: one handler may serve a family
+    // of dialogs (every reference list's entry dialog, say).
+    const QString name = QString::fromLatin1(dialog.metaObject()->className());
+    entries.append({QStringLiteral("dialog"), name});
+    for (const QMetaObject* m = dialog.metaObject(); m; m = m->superClass()) {
+        const auto it = m_handlers.constFind(QString::fromLatin1(m->className()));
+        if (it == m_handlers.cend())
+            continue;
+        // A copy: the handler may replace or remove itself, and a dialog it
+        // opens in turn comes back here.
+        const Handler handler = it->handler;
+        if (it->times == Once)
+            m_handlers.erase(it);
+        return handler(dialog);
+    }
+    ++unanswered;
+    return QDialog::Rejected;
 }

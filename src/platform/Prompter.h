@@ -1,13 +1,18 @@
 #pragma once
+#include <QDialog>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
+#include <type_traits>
 
 class QWidget;
 
-// Every message box, question and file choice goes through here, so screens
-// never block a test on a modal box: tests install a ScriptedPrompter.
+// Every message box, question, file choice and every one of our own modal
+// dialogs goes through here, so screens never block a test on a modal loop:
+// tests install a ScriptedPrompter.
 // A "\r" in a text is a line break, as the system's messages are written.
 class Prompter {
 public:
@@ -22,6 +27,8 @@ public:
                              QWidget* parent = nullptr) = 0;
     virtual QString saveFile(const QString& caption, const QString& dir, const QString& filter,
                              QWidget* parent = nullptr) = 0;
+    // Shows one of our dialogs modally and gives its result, as exec() does.
+    virtual int run(QDialog& dialog) = 0;
 
     void error(const QString& text, QWidget* parent = nullptr) { message(text, Kind::Error, parent); }
     void info(const QString& text, QWidget* parent = nullptr) { message(text, Kind::Information, parent); }
@@ -41,15 +48,22 @@ public:
                                  QWidget* parent) override;
     QString openFile(const QString& caption, const QString& dir, const QString& filter, QWidget* parent) override;
     QString saveFile(const QString& caption, const QString& dir, const QString& filter, QWidget* parent) override;
+    int run(QDialog& dialog) override;
 };
 
-// The test double: records every prompt and answers from a queue.
+// The test double: records every prompt and answers from a queue. A dialog
+// is answered by the handler registered for its class (or the nearest base
+// class that has one): the handler fills its boxes and presses its buttons
+// while the dialog is not shown, and what it returns is the dialog's result.
+// A handler that returns nothing gives the dialog's own result() (what
+// accept() or reject() set). A dialog with no handler is rejected.
 class ScriptedPrompter : public Prompter {
 public:
     struct Entry {
-        QString kind;   // "message", "error", "warning", "ask", "input", "open", "save"
-        QString text;
+        QString kind;   // "message", "error", "warning", "ask", "input", "open", "save", "dialog"
+        QString text;   // for a dialog, its class name
     };
+    enum Times { Always, Once };
 
     ScriptedPrompter() { install(this); }
     ~ScriptedPrompter() override { install(nullptr); }
@@ -60,8 +74,24 @@ public:
     QList<Entry> entries;
     QStringList texts(const QString& kind = QString()) const;
     QString last() const { return entries.isEmpty() ? QString() : entries.last().text; }
-    int unanswered = 0;   // prompts that found no queued answer (they get "no"/cancel)
+    int unanswered = 0;   // prompts and dialogs that found no answer (they get "no"/cancel)
     void clear() { entries.clear(); m_answers.clear(); unanswered = 0; }
+
+    // Answers every dialog of the class named (until removed or replaced),
+    // or only the next one. The handler takes QDialog&.
+    template <class F>
+    void onDialog(const QString& className, F handler, Times times = Always)
+    {
+        addHandler(className, wrap<QDialog>(std::move(handler)), times);
+    }
+    // The same, named by the class: onDialog<TFrmGoInput>([](TFrmGoInput& d) { ... }).
+    template <class D, class F>
+    void onDialog(F handler, Times times = Always)
+    {
+        static_assert(std::is_base_of_v<QDialog, D>, "a dialog class");
+        addHandler(QString::fromLatin1(D::staticMetaObject.className()), wrap<D>(std::move(handler)), times);
+    }
+    void removeDialog(const QString& className) { m_handlers.remove(className); }
 
     void message(const QString& text, Kind kind, QWidget* parent) override;
     bool ask(const QString& text, Kind kind, QWidget* parent) override;
@@ -69,8 +99,34 @@ public:
                                  QWidget* parent) override;
     QString openFile(const QString& caption, const QString& dir, const QString& filter, QWidget* parent) override;
     QString saveFile(const QString& caption, const QString& dir, const QString& filter, QWidget* parent) override;
+    int run(QDialog& dialog) override;
 
 private:
+    using Handler = std::function<int(QDialog&)>;
+    struct Registered {
+        Handler handler;
+        Times times;
+    };
+
+    template <class D, class F>
+    static Handler wrap(F handler)
+    {
+        return [h = std::move(handler)](QDialog& d) mutable {
+            D& dlg = static_cast<D&>(d);
+            if constexpr (std::is_void_v<std::invoke_result_t<F&, D&>>) {
+                h(dlg);
+                return d.result();
+            } else {
+                return int(h(dlg));
+            }
+        };
+    }
+    void addHandler(const QString& className, Handler handler, Times times)
+    {
+        m_handlers.insert(className, {std::move(handler), times});
+    }
+
     QVariant next();
     QVariantList m_answers;
+    QHash<QString, Registered> m_handlers;
 };

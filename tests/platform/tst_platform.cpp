@@ -17,6 +17,18 @@
 
 using namespace store;
 
+// A family of dialogs, to answer through the scripted prompter.
+class FamilyDialog : public QDialog {
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+};
+class MemberDialog : public FamilyDialog {
+    Q_OBJECT
+public:
+    using FamilyDialog::FamilyDialog;
+};
+
 class TstPlatform : public QObject {
     Q_OBJECT
 private:
@@ -41,6 +53,88 @@ private Q_SLOTS:
         QCOMPARE(prompts.texts("error"), QStringList({"저장하지 못했습니다."}));
         QVERIFY(guarded(nullptr, [] {}));
         QCOMPARE(Prompter::displayText("가\r\r나"), QString("가\n\n나"));
+    }
+
+    // A dialog is answered by the handler of its class, else of its nearest
+    // base class that has one, else rejected and counted as unanswered.
+    void scriptedDialogAnswers_data()
+    {
+        QTest::addColumn<QString>("handlers");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("handledBy");
+        QTest::newRow("none") << "" << int(QDialog::Rejected) << "";
+        QTest::newRow("own class, accepts") << "member accepts" << int(QDialog::Accepted) << "member";
+        QTest::newRow("own class, leaves it open") << "member idles" << int(QDialog::Rejected) << "member";
+        QTest::newRow("own class, returns a value") << "member returns 7" << 7 << "member";
+        QTest::newRow("base class serves it") << "family accepts" << int(QDialog::Accepted) << "family";
+        QTest::newRow("own class before base") << "family accepts,member returns 7" << 7 << "member";
+        QTest::newRow("removed") << "member accepts,remove member" << int(QDialog::Rejected) << "";
+        QTest::newRow("by name") << "named" << 4 << "named";
+    }
+    void scriptedDialogAnswers()
+    {
+        QFETCH(QString, handlers);
+        QFETCH(int, result);
+        QFETCH(QString, handledBy);
+        ScriptedPrompter prompts;
+        QString ran;
+        for (const QString& h : handlers.split(',', Qt::SkipEmptyParts)) {
+            if (h == "member accepts")
+                prompts.onDialog<MemberDialog>([&](MemberDialog& d) { ran = "member"; d.accept(); });
+            else if (h == "member idles")
+                prompts.onDialog<MemberDialog>([&](MemberDialog&) { ran = "member"; });
+            else if (h == "member returns 7")
+                prompts.onDialog<MemberDialog>([&](MemberDialog& d) { ran = "member"; d.accept(); return 7; });
+            else if (h == "family accepts")
+                prompts.onDialog<FamilyDialog>([&](FamilyDialog& d) { ran = "family"; d.accept(); });
+            else if (h == "remove member")
+                prompts.removeDialog("MemberDialog");
+            else if (h == "named")
+                prompts.onDialog("MemberDialog", [&](QDialog&) { ran = "named"; return 4; });
+        }
+        MemberDialog dlg;
+        QCOMPARE(Prompter::get().run(dlg), result);
+        QCOMPARE(ran, handledBy);
+        QCOMPARE(prompts.texts("dialog"), QStringList{"MemberDialog"});
+        QCOMPARE(prompts.entries.size(), 1);
+        QCOMPARE(prompts.unanswered, handledBy.isEmpty() ? 1 : 0);
+        QVERIFY(!dlg.isVisible());
+    }
+
+    // A handler's dialog may open another; a handler may replace itself
+    // while it runs; a handler said once answers one dialog only.
+    void scriptedNestedAndOnceDialogs()
+    {
+        ScriptedPrompter prompts;
+        QStringList seen;
+        prompts.onDialog<FamilyDialog>([&](FamilyDialog& d) {
+            seen << "outer";
+            prompts.onDialog<FamilyDialog>([&](FamilyDialog&) {
+                seen << "replacement";
+                return 3;
+            });
+            MemberDialog inner(&d);
+            seen << QString::number(Prompter::get().run(inner));
+            d.accept();
+        });
+        prompts.onDialog<MemberDialog>(
+            [&](MemberDialog& d) {
+                seen << "inner";
+                Prompter::get().info("안쪽");
+                d.done(9);
+            },
+            ScriptedPrompter::Once);
+
+        FamilyDialog outer;
+        QCOMPARE(Prompter::get().run(outer), int(QDialog::Accepted));
+        QCOMPARE(seen, QStringList({"outer", "inner", "9"}));
+        QCOMPARE(prompts.texts(), QStringList({"FamilyDialog", "MemberDialog", "안쪽"}));
+
+        // The once handler is spent: a member falls to its family's, now the replacement.
+        MemberDialog again;
+        QCOMPARE(Prompter::get().run(again), 3);
+        QCOMPARE(seen.last(), QString("replacement"));
+        QCOMPARE(prompts.unanswered, 0);
     }
 
     void binderLoadsWritesAndRefusesBadNumbers()
