@@ -72,7 +72,7 @@ int TFrmBirthDayCalcu::execute(QWidget* parent)
     int result = QDialog::Rejected;
     guarded(parent, [&] {
         TFrmBirthDayCalcu dlg(parent);
-        result = dlg.exec();
+        result = Prompter::get().run(dlg);
     });
     return result;
 }

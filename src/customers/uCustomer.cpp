@@ -85,7 +85,7 @@ TFrmCustomer::~TFrmCustomer() = default;
 int TFrmCustomer::execute(QWidget* parent)
 {
     TFrmCustomer dlg(parent);
-    return dlg.exec();
+    return Prompter::get().run(dlg);
 }
 
 QPushButton* TFrmCustomer::addButton(const QString& caption, const QString& hint)

@@ -266,7 +266,7 @@ int TFrmGoFind::execute(QWidget* parent)
     int result = QDialog::Rejected;
     guarded(parent, [&] {
         TFrmGoFind dlg(parent);
-        result = runner ? runner(dlg) : dlg.exec();
+        result = Prompter::get().run(dlg);
     });
     return result;
 }

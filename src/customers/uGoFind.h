@@ -1,6 +1,5 @@
 #pragma once
 #include <QDialog>
-#include <functional>
 
 class DbGrid;
 class QButtonGroup;
@@ -19,8 +18,6 @@ public:
 
     // Accepted when Gomast was moved to a customer.
     static int execute(QWidget* parent);
-    // When set, execute calls this instead of exec(). Reset it when done.
-    static inline std::function<int(TFrmGoFind&)> runner;
 
     int item() const;
     void setItem(int item);

@@ -497,7 +497,7 @@ int TFrmGoInput::execute(QWidget* parent)
     int result = QDialog::Rejected;
     guarded(parent, [&] {
         TFrmGoInput dlg(parent);
-        result = runner ? runner(dlg) : dlg.exec();
+        result = Prompter::get().run(dlg);
     });
     // Whatever happened, the shared row is not left half edited.
     if (Dm && Dm->DbGomast->editing())

@@ -1,6 +1,5 @@
 #pragma once
 #include <QDialog>
-#include <functional>
 
 class DbBinder;
 class DateEdit;
@@ -22,9 +21,6 @@ public:
     // Runs the dialog on the row as it stands; Accepted when it was saved.
     // The row is never left in edit state behind the caller.
     static int execute(QWidget* parent);
-    // When set, execute calls this instead of exec() (tests fill the boxes
-    // and press the buttons). Reset it when done.
-    static inline std::function<int(TFrmGoInput&)> runner;
 
     QTabWidget* pages() const { return m_pages; }
 

@@ -74,7 +74,7 @@ int TFrmGonoEdit::execute(QWidget* parent)
     int result = QDialog::Rejected;
     guarded(parent, [&] {
         TFrmGonoEdit dlg(parent);
-        result = runner ? runner(dlg) : dlg.exec();
+        result = Prompter::get().run(dlg);
     });
     return result;
 }

@@ -1,6 +1,5 @@
 #pragma once
 #include <QDialog>
-#include <functional>
 
 class QLineEdit;
 
@@ -13,8 +12,6 @@ public:
 
     // Accepted when the number was changed.
     static int execute(QWidget* parent);
-    // When set, execute calls this instead of exec(). Reset it when done.
-    static inline std::function<int(TFrmGonoEdit&)> runner;
 
     QLineEdit* oldNumber() const { return m_old; }
     QLineEdit* newNumber() const { return m_new; }

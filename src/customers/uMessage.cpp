@@ -2,6 +2,7 @@
 #include "customers/Greeting.h"
 #include "base/Clock.h"
 #include "platform/Pictures.h"
+#include "platform/Prompter.h"
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -9,8 +10,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-std::function<void(const QStringList&)> TFrmMessage::runner;
 
 namespace {
 const QSize kWindow(420, 320);
@@ -88,10 +87,6 @@ void greetingCheck(QWidget* parent)
     const QStringList lines = greeting::lines(Clock::today());
     if (lines.isEmpty())
         return;
-    if (TFrmMessage::runner) {
-        TFrmMessage::runner(lines);
-        return;
-    }
     TFrmMessage dlg(lines, parent);
-    dlg.exec();
+    Prompter::get().run(dlg);
 }

@@ -1,7 +1,6 @@
 #pragma once
 #include <QDialog>
 #include <QStringList>
-#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -18,10 +17,6 @@ public:
     QString secondLine() const;
     QLabel* picture() const { return m_picture; }
     QPushButton* closeButton() const { return m_close; }
-
-    // When set, the greeting check hands the lines here instead of showing
-    // the window modally, so a test sees them without a modal loop.
-    static std::function<void(const QStringList&)> runner;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;

@@ -2,10 +2,9 @@
 #include "customers/PetRules.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
+#include "platform/Prompter.h"
 #include "store/uDm.h"
 #include <QPushButton>
-
-std::function<int(TFrmPetEdit&)> TFrmPetEdit::runner;
 
 TFrmPetEdit::TFrmPetEdit(QWidget* parent)
     : TPetForm(parent), m_rememberedMiPay(Dm->DbPet->fieldByName(QStringLiteral("MiPay")).asFloat())
@@ -38,7 +37,7 @@ int TFrmPetEdit::execute(QWidget* parent)
             return;
         pet->edit();
         TFrmPetEdit dlg(parent);
-        result = runner ? runner(dlg) : dlg.exec();
+        result = Prompter::get().run(dlg);
     });
     if (Dm->DbPet->editing())
         guarded(parent, [] { Dm->DbPet->cancel(); });

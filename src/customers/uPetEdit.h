@@ -13,8 +13,6 @@ public:
     // Puts the current pet in edit state and shows the dialog;
     // QDialog::Accepted when saved. Nothing happens without a pet.
     static int execute(QWidget* parent);
-    // Runs the dialog instead of exec() when set (tests).
-    static std::function<int(TFrmPetEdit&)> runner;
 
     double rememberedMiPay() const { return m_rememberedMiPay; }
 

@@ -4,6 +4,7 @@
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
+#include "platform/Prompter.h"
 #include "store/uDm.h"
 #include <QComboBox>
 #include <QFocusEvent>
@@ -201,8 +202,6 @@ void TPetForm::birthLeft()
 
 // ---- sale ---------------------------------------------------------------------------
 
-std::function<int(TFrmPetInput&)> TFrmPetInput::runner;
-
 TFrmPetInput::TFrmPetInput(QWidget* parent) : TPetForm(parent)
 {
     setWindowTitle(QStringLiteral("애완동물 분양"));
@@ -243,7 +242,7 @@ int TFrmPetInput::execute(QWidget* parent)
     int result = QDialog::Rejected;
     guarded(parent, [&] {
         TFrmPetInput dlg(parent);
-        result = runner ? runner(dlg) : dlg.exec();
+        result = Prompter::get().run(dlg);
     });
     cancelPendingPet();
     return result;

@@ -1,6 +1,5 @@
 #pragma once
 #include <QDialog>
-#include <functional>
 
 class DateEdit;
 class DbBinder;
@@ -66,9 +65,6 @@ public:
 
     // Shows the dialog; QDialog::Accepted when the sale was saved.
     static int execute(QWidget* parent);
-    // Runs the dialog instead of exec() when set: a test fills the boxes and
-    // presses the buttons, and returns the dialog's result.
-    static std::function<int(TFrmPetInput&)> runner;
 
 public Q_SLOTS:
     void cashClicked();   // "현금 결제"

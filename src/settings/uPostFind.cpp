@@ -10,12 +10,6 @@
 
 namespace {
 
-TFrmPostFind::Chooser& chooser()
-{
-    static TFrmPostFind::Chooser c;
-    return c;
-}
-
 const char* const kCaptions[] = {"우편번호", "시도", "시군구", "읍면동", "리", "도서", "번지", "대량발송처"};
 const int kWidths[] = {70, 60, 110, 120, 110, 100, 120, 150};
 
@@ -28,8 +22,6 @@ struct CloseAfter {
 QString text(store::Query* q, const char* field) { return q->fieldByName(QString::fromLatin1(field)).asString(); }
 
 } // namespace
-
-void TFrmPostFind::setChooser(Chooser c) { chooser() = std::move(c); }
 
 TFrmPostFind::TFrmPostFind(QWidget* parent) : QDialog(parent)
 {
@@ -86,11 +78,7 @@ std::optional<PostalAddress> TFrmPostFind::lookup(const QString& typed, QWidget*
         return std::nullopt;
     }
     TFrmPostFind dlg(parent);
-    if (chooser())
-        chooser()(dlg);
-    else
-        dlg.exec();
-    if (dlg.result() != QDialog::Accepted)
+    if (Prompter::get().run(dlg) != QDialog::Accepted)
         return std::nullopt;
     PostalAddress a;
     // Empty parts keep their blank, so line 1 may end in blanks.

@@ -1,7 +1,6 @@
 #pragma once
 #include <QDialog>
 #include <QString>
-#include <functional>
 #include <optional>
 
 class DbGrid;
@@ -24,12 +23,6 @@ public:
     // text. None: "자료가 없습니다." and nothing. The query is closed again
     // before this returns.
     static std::optional<PostalAddress> lookup(const QString& text, QWidget* parent);
-
-    // How the choice dialog is run (default: modally). A test installs a
-    // function that picks a row and presses "선택" (selectClicked()) or
-    // closes it; an empty function goes back to the default.
-    using Chooser = std::function<void(TFrmPostFind&)>;
-    static void setChooser(Chooser chooser);
 
     DbGrid* grid() const { return m_grid; }
 

@@ -65,35 +65,31 @@ private Q_SLOTS:
         dm = fixture->dm.get();
         prompts = &fixture->prompts;
         opened.clear();
-        TFrmGoInput::runner = [this](TFrmGoInput&) {
+        prompts->onDialog<TFrmGoInput>([this](TFrmGoInput&) {
             opened << QString("GoInput:%1:%2").arg(Dm->DbGomast->fieldByName("Gono").asString(),
                                                   Dm->DbGomast->state() == Table::State::Insert ? "new" : "edit");
             Dm->DbGomast->post();
             return int(QDialog::Accepted);
-        };
-        TFrmPetInput::runner = [this](TFrmPetInput&) {
+        });
+        prompts->onDialog<TFrmPetInput>([this](TFrmPetInput&) {
             opened << "PetInput:" + Dm->DbPet->fieldByName("Gono").asString() + ":" + Dm->DbPet->fieldByName("SalesDay").asString();
             Dm->DbPet->cancel();
             return int(QDialog::Rejected);
-        };
-        TFrmPetEdit::runner = [this](TFrmPetEdit&) {
+        });
+        prompts->onDialog<TFrmPetEdit>([this](TFrmPetEdit&) {
             opened << "PetEdit";
             Dm->DbPet->cancel();
             return int(QDialog::Rejected);
-        };
-        TFrmGoFind::runner = [this](TFrmGoFind&) {
+        });
+        prompts->onDialog<TFrmGoFind>([this](TFrmGoFind&) {
             opened << "GoFind";
             return int(QDialog::Rejected);
-        };
-        TFrmMessage::runner = [this](const QStringList& lines) { opened << "Greeting:" + lines.join('|'); };
+        });
+        prompts->onDialog<TFrmMessage>(
+            [this](TFrmMessage& d) { opened << "Greeting:" + QStringList{d.firstLine(), d.secondLine()}.join('|'); });
     }
     void cleanup()
     {
-        TFrmGoInput::runner = nullptr;
-        TFrmPetInput::runner = nullptr;
-        TFrmPetEdit::runner = nullptr;
-        TFrmGoFind::runner = nullptr;
-        TFrmMessage::runner = nullptr;
         fixture.reset();
     }
 

@@ -123,10 +123,6 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        TFrmGoInput::runner = nullptr;
-        TFrmGoFind::runner = nullptr;
-        TFrmGonoEdit::runner = nullptr;
-        TFrmPostFind::setChooser({});
         fixture.reset();
     }
 
@@ -252,7 +248,7 @@ private Q_SLOTS:
         const QString gono = newCustomer ? "00013" : "00001";
         QString title;
         QStringList pages, staff;
-        TFrmGoInput::runner = [&](TFrmGoInput& dlg) {
+        prompts->onDialog<TFrmGoInput>([&](TFrmGoInput& dlg) {
             title = dlg.windowTitle();
             for (int i = 0; i < dlg.pages()->count(); ++i)
                 pages << dlg.pages()->tabText(i);
@@ -269,7 +265,7 @@ private Q_SLOTS:
             damdang->setCurrentText("박원장");
             dlg.saveClicked();
             return dlg.result();
-        };
+        });
         const int result = TFrmGoInput::execute(nullptr);
         QCOMPARE(title, QString("회원 정보"));
         QCOMPARE(pages, QStringList({"신상정보", "직장정보", "거래정보", "메모"}));
@@ -306,7 +302,7 @@ private Q_SLOTS:
         refreshAll();
         moveTo("00001");
         Dm->DbGomast->edit();
-        TFrmGoInput::runner = [&](TFrmGoInput& dlg) {
+        prompts->onDialog<TFrmGoInput>([&](TFrmGoInput& dlg) {
             showActive(dlg);
             dlg.pages()->setCurrentIndex(2);
             if (walk) {
@@ -322,7 +318,7 @@ private Q_SLOTS:
             }
             dlg.saveClicked();
             return dlg.result();
-        };
+        });
         QCOMPARE(TFrmGoInput::execute(nullptr), int(QDialog::Accepted));
         if (!box.isEmpty())
             expected[box] = QString(typed).remove(',').toDouble();
@@ -377,12 +373,12 @@ private Q_SLOTS:
             customer::appendNewCustomer("00013", "신규고객");
         else
             Dm->DbGomast->edit();
-        TFrmGoInput::runner = [](TFrmGoInput& dlg) {
+        prompts->onDialog<TFrmGoInput>([](TFrmGoInput& dlg) {
             edit(dlg, "Name")->setText("바뀐이름");
             edit(dlg, "Tel13")->setText("9999");
             dlg.reject();
             return dlg.result();
-        };
+        });
         QCOMPARE(TFrmGoInput::execute(nullptr), int(QDialog::Rejected));
         QVERIFY(!Dm->DbGomast->editing());
         QCOMPARE(disk("SELECT group_concat(Gono || Name || ifnull(Tel1, '')) FROM Gomast"), before);
@@ -406,7 +402,7 @@ private Q_SLOTS:
         QFETCH(bool, found);
         exec("INSERT INTO Zipcode (Zipcode, Sido, Gugun, Dong, Ri, iland, abulk) "
              "VALUES ('135080', '서울', '강남구', '역삼1동', '', '', '123-4 대림빌딩')");
-        TFrmPostFind::setChooser([](TFrmPostFind& f) { f.selectClicked(); });
+        prompts->onDialog<TFrmPostFind>([](TFrmPostFind& f) { f.selectClicked(); });
         moveTo("00001");
         Dm->DbGomast->edit();
         TFrmGoInput dlg;
@@ -421,7 +417,7 @@ private Q_SLOTS:
         page == 1 ? dlg.findPost1() : dlg.findPost2();
 
         if (found) {
-            QVERIFY(prompts->entries.isEmpty());
+            QCOMPARE(prompts->texts(), QStringList{"TFrmPostFind"}); // the choice, and no message
             QCOMPARE(line1->text(), QString("서울 강남구 역삼1동  "));
             QCOMPARE(line2->text(), QString("123-4 대림빌딩"));
             QCOMPARE(post->text(), QString("135080"));
@@ -459,7 +455,7 @@ private Q_SLOTS:
         const QString oldNo = newCustomer ? "00013" : "00001";
 
         QStringList tried;
-        TFrmGonoEdit::runner = [&](TFrmGonoEdit& dlg) {
+        prompts->onDialog<TFrmGonoEdit>([&](TFrmGonoEdit& dlg) {
             tried << dlg.windowTitle() << dlg.oldNumber()->text();
             for (const char* n : {"00002", "", "7"}) { // taken, empty, then free
                 dlg.newNumber()->setText(QString::fromLatin1(n));
@@ -467,12 +463,12 @@ private Q_SLOTS:
                 tried << QString::number(dlg.result());
             }
             return dlg.result();
-        };
+        });
         TFrmGoInput dlg;
         edit(dlg, "Name")->setText("바뀐이름");
         dlg.renumberClicked();
         QCOMPARE(tried, QStringList({"고객번호변경", oldNo, "0", "0", "1"}));
-        QCOMPARE(prompts->texts(), QStringList({kExists, "새 번호를 입력하세요."}));
+        QCOMPARE(prompts->texts(), QStringList({"TFrmGonoEdit", kExists, "새 번호를 입력하세요."}));
         // Back in the member dialog: the new number, the typed name still there.
         QCOMPARE(edit(dlg, "Gono")->text(), QString("00007"));
         QCOMPARE(edit(dlg, "Name")->text(), QString("바뀐이름"));
@@ -628,17 +624,17 @@ private Q_SLOTS:
         QFETCH(bool, closes);
         moveTo("00002");
         bool visible = true;
-        TFrmGoFind::runner = [&](TFrmGoFind& dlg) {
+        prompts->onDialog<TFrmGoFind>([&](TFrmGoFind& dlg) {
             dlg.show();
             dlg.setItem(item);
             dlg.findClicked();
             visible = dlg.isVisible();
             dlg.reject();
             return dlg.result();
-        };
+        });
         QCOMPARE(TFrmGoFind::execute(nullptr), int(QDialog::Rejected));
         QCOMPARE(visible, !closes);
-        QVERIFY(prompts->entries.isEmpty());
+        QCOMPARE(prompts->texts(), QStringList{"TFrmGoFind"}); // the dialog, and no message
         QCOMPARE(Dm->DbGomast->fieldByName("Gono").asString(), QString("00002"));
     }
 

@@ -130,8 +130,6 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        TFrmPetInput::runner = {};
-        TFrmPetEdit::runner = {};
         fixture.reset();
     }
 
@@ -276,7 +274,7 @@ private Q_SLOTS:
         addSoldPet();
         double remembered = -1;
         QString birthShown;
-        TFrmPetEdit::runner = [&](TFrmPetEdit& dlg) {
+        prompts->onDialog<TFrmPetEdit>([&](TFrmPetEdit& dlg) {
             activate(dlg);
             remembered = dlg.rememberedMiPay();
             birthShown = box(dlg, "BirthDay")->text();
@@ -286,7 +284,7 @@ private Q_SLOTS:
                 typeAndLeave(dlg, "InPay", paid);
             button(dlg, "적  용")->click();
             return dlg.result();
-        };
+        });
         QCOMPARE(TFrmPetEdit::execute(nullptr), int(QDialog::Accepted));
         QCOMPARE(remembered, 300000.0);
         QCOMPARE(birthShown, QString("2024-05-01"));
@@ -294,7 +292,7 @@ private Q_SLOTS:
         QCOMPARE(pet("SalesPay || '|' || SalesDay || '|' || BirthDay"), QString("500000.0|2026-10-01|2024-05-01"));
         QCOMPARE(customer(), "120000.0|3000.0|" + customerOwing + "|4.0|2026-11-30");
         QVERIFY(!Dm->DbPet->editing());
-        QVERIFY(prompts->entries.isEmpty());
+        QCOMPARE(prompts->texts(), QStringList{"TFrmPetEdit"}); // the dialog, and no message
     }
 
     // A pet sold for 1,234.567 with nothing paid: applying the edit without
@@ -318,7 +316,7 @@ private Q_SLOTS:
         insert("Pet", {{"Gono", "00001"}, {"Name", "김민지"}, {"PetName", "초코"}, {"SalesDay", "2026-10-01"},
                        {"SalesPay", price}, {"InPay", 0.0}, {"MiPay", price}});
         Dm->DbPet->refresh();
-        TFrmPetEdit::runner = [&](TFrmPetEdit& dlg) {
+        prompts->onDialog<TFrmPetEdit>([&](TFrmPetEdit& dlg) {
             activate(dlg);
             if (walk) {
                 for (const char* name : {"SalesPay", "InPay", "MiPay", "Feed"})
@@ -328,7 +326,7 @@ private Q_SLOTS:
                 typeAndLeave(dlg, "InPay", paid);
             button(dlg, "적  용")->click();
             return dlg.result();
-        };
+        });
         QCOMPARE(TFrmPetEdit::execute(nullptr), int(QDialog::Accepted));
 
         const double inPay = paid.isEmpty() ? 0.0 : QString(paid).remove(',').toDouble();
@@ -341,7 +339,7 @@ private Q_SLOTS:
         QCOMPARE(stored("SELECT MiPay FROM Pet"), bits(miPay));
         QCOMPARE(stored("SELECT MiPay FROM Gomast WHERE Gono = '00001'"), bits(customerOwing));
         QCOMPARE(bits(Dm->DbGomast->fieldByName("MiPay").asFloat()), bits(customerOwing));
-        QVERIFY(prompts->entries.isEmpty());
+        QCOMPARE(prompts->texts(), QStringList{"TFrmPetEdit"}); // the dialog, and no message
     }
 
     // Typed fractional amounts in a sale reach the pet and the customer's
@@ -408,10 +406,10 @@ private Q_SLOTS:
         int result;
         if (sale) {
             appendPet();
-            TFrmPetInput::runner = fillAndCancel;
+            prompts->onDialog<TFrmPetInput>(fillAndCancel);
             result = TFrmPetInput::execute(nullptr);
         } else {
-            TFrmPetEdit::runner = fillAndCancel;
+            prompts->onDialog<TFrmPetEdit>(fillAndCancel);
             result = TFrmPetEdit::execute(nullptr);
         }
         QCOMPARE(result, int(QDialog::Rejected));

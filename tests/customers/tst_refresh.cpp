@@ -65,11 +65,10 @@ private Q_SLOTS:
         prompts = &fixture->prompts;
         dbFile = fixture->dbFile;
         greeted.clear();
-        TFrmMessage::runner = [this](const QStringList& lines) { greeted << lines; };
+        prompts->onDialog<TFrmMessage>([this](TFrmMessage& d) { greeted << QStringList{d.firstLine(), d.secondLine()}; });
     }
     void cleanup()
     {
-        TFrmMessage::runner = {};
         fixture.reset();
     }
 

@@ -90,7 +90,6 @@ private Q_SLOTS:
     void cleanup()
     {
         TFrmZipcode::setInputRunner({});
-        TFrmPostFind::setChooser({});
         fixture.reset();
     }
 
@@ -235,7 +234,7 @@ private Q_SLOTS:
         addTowns(); // other rows around it
         addZip(row);
         QString title;
-        TFrmPostFind::setChooser([&](TFrmPostFind& d) {
+        prompts->onDialog<TFrmPostFind>([&](TFrmPostFind& d) {
             title = d.windowTitle();
             QCOMPARE(d.grid()->model()->rowCount(), 1);
             d.show();
@@ -248,7 +247,7 @@ private Q_SLOTS:
         QCOMPARE(a->line2, line2);
         QCOMPARE(a->code, row[0]);
         QVERIFY(!Dm->QrAnalyze->active());
-        QVERIFY(prompts->entries.isEmpty());
+        QCOMPARE(prompts->texts(), QStringList{"TFrmPostFind"}); // the choice, and no message
     }
 
     void lookupListsEveryTownContainingTheText_data()
@@ -266,7 +265,7 @@ private Q_SLOTS:
         addTowns();
         addZip({"100999", "서울", "중구", "", "", "", "", "서울중앙우체국"}); // no town at all
         QStringList seen, headers;
-        TFrmPostFind::setChooser([&](TFrmPostFind& d) {
+        prompts->onDialog<TFrmPostFind>([&](TFrmPostFind& d) {
             QAbstractItemModel* m = d.grid()->model();
             for (int c = 0; c < m->columnCount(); ++c)
                 headers << m->headerData(c, Qt::Horizontal).toString();
@@ -298,7 +297,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         addTowns();
         bool chooserRan = false;
-        TFrmPostFind::setChooser([&](TFrmPostFind&) { chooserRan = true; });
+        prompts->onDialog<TFrmPostFind>([&](TFrmPostFind&) { chooserRan = true; });
         QVERIFY(!TFrmPostFind::lookup(typed, nullptr).has_value());
         QVERIFY(!chooserRan);
         QCOMPARE(prompts->texts(), QStringList{kNone}); // not found, and no error
@@ -310,12 +309,12 @@ private Q_SLOTS:
     void lookupCancelledGivesNothing()
     {
         addTowns();
-        TFrmPostFind::setChooser([](TFrmPostFind& d) {
+        prompts->onDialog<TFrmPostFind>([](TFrmPostFind& d) {
             d.show();
             QTest::keyClick(d.grid(), Qt::Key_Escape);
         });
         QVERIFY(!TFrmPostFind::lookup("동", nullptr).has_value());
-        QVERIFY(prompts->entries.isEmpty());
+        QCOMPARE(prompts->texts(), QStringList{"TFrmPostFind"}); // the choice, and no message
         QVERIFY(!Dm->QrAnalyze->active());
     }
 
