@@ -20,12 +20,6 @@ using store::Table;
 
 namespace {
 
-TFrmRefList::InputRunner& inputRunner()
-{
-    static TFrmRefList::InputRunner runner;
-    return runner;
-}
-
 QWidget* makeBox(const RefBox& b, QWidget* parent)
 {
     QWidget* w = nullptr;
@@ -178,8 +172,6 @@ void TFrmRefInput::done(int result)
 
 // ---- list screen -------------------------------------------------------------------
 
-void TFrmRefList::setInputRunner(InputRunner runner) { inputRunner() = std::move(runner); }
-
 TFrmRefList::TFrmRefList(const RefListMember& member, QWidget* parent) : QDialog(parent), m_member(member)
 {
     setWindowTitle(member.caption);
@@ -226,10 +218,7 @@ void TFrmRefList::runInput()
 {
     {
         std::unique_ptr<TFrmRefInput> dlg = m_member.makeInput(this);
-        if (inputRunner())
-            inputRunner()(*dlg);
-        else
-            dlg->exec();
+        Prompter::get().run(*dlg);
     }
     m_grid->setFocus();
 }

@@ -107,13 +107,6 @@ class TFrmRefList : public QDialog {
 public:
     TFrmRefList(const RefListMember& member, QWidget* parent = nullptr);
 
-    // How the entry dialog is run once the row is in edit or insert mode: by
-    // default modally. A test installs a function that fills the dialog and
-    // presses its buttons instead; an empty one goes back to the default. It
-    // serves every list of the family: reset it when the test ends.
-    using InputRunner = std::function<void(TFrmRefInput&)>;
-    static void setInputRunner(InputRunner runner);
-
     const RefListMember& member() const { return m_member; }
     store::Table* table() const;
     DbGrid* grid() const { return m_grid; }

@@ -1,5 +1,6 @@
 #include "settings/uCarePay.h"
 #include "platform/Guard.h"
+#include "platform/Prompter.h"
 #include "store/uDm.h"
 
 const RefListMember& TFrmCarePay::member()
@@ -34,6 +35,6 @@ void TFrmCarePay::execute(QWidget* parent)
 {
     guarded(parent, [parent] {
         TFrmCarePay dlg(parent);
-        dlg.exec();
+        Prompter::get().run(dlg);
     });
 }

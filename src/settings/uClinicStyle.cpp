@@ -1,5 +1,6 @@
 #include "settings/uClinicStyle.h"
 #include "platform/Guard.h"
+#include "platform/Prompter.h"
 #include "store/uDm.h"
 
 const RefListMember& TFrmClinicStyle::member()
@@ -34,6 +35,6 @@ void TFrmClinicStyle::execute(QWidget* parent)
 {
     guarded(parent, [parent] {
         TFrmClinicStyle dlg(parent);
-        dlg.exec();
+        Prompter::get().run(dlg);
     });
 }

@@ -1,5 +1,6 @@
 #include "settings/uDamdang.h"
 #include "platform/Guard.h"
+#include "platform/Prompter.h"
 #include "store/uDm.h"
 
 const RefListMember& TFrmDamdang::member()
@@ -43,6 +44,6 @@ void TFrmDamdang::execute(QWidget* parent)
 {
     guarded(parent, [parent] {
         TFrmDamdang dlg(parent);
-        dlg.exec();
+        Prompter::get().run(dlg);
     });
 }

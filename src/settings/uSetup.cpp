@@ -4,6 +4,7 @@
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
+#include "platform/Prompter.h"
 #include "store/uDm.h"
 #include <QComboBox>
 #include <QGridLayout>
@@ -253,7 +254,7 @@ bool TFrmSetup::execute(QWidget* parent)
         bool accepted = false;
         try {
             TFrmSetup dlg(parent);
-            accepted = dlg.exec() == QDialog::Accepted;
+            accepted = Prompter::get().run(dlg) == QDialog::Accepted;
         } catch (...) {
             Dm->DbSetup->cancel();
             throw;

@@ -1,5 +1,6 @@
 #include "settings/uStyle.h"
 #include "platform/Guard.h"
+#include "platform/Prompter.h"
 #include "store/uDm.h"
 
 const RefListMember& TFrmStyle::member()
@@ -35,6 +36,6 @@ void TFrmStyle::execute(QWidget* parent)
 {
     guarded(parent, [parent] {
         TFrmStyle dlg(parent);
-        dlg.exec();
+        Prompter::get().run(dlg);
     });
 }

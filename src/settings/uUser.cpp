@@ -2,6 +2,7 @@
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
+#include "platform/Prompter.h"
 #include "store/uDm.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -118,7 +119,7 @@ bool TFrmUser::execute(QWidget* parent)
     bool saved = false;
     guarded(parent, [&] {
         TFrmUser dlg(parent);
-        saved = dlg.exec() == QDialog::Accepted;
+        saved = Prompter::get().run(dlg) == QDialog::Accepted;
     });
     return saved;
 }

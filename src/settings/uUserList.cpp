@@ -20,12 +20,6 @@ const QString kOwnOnly = QStringLiteral("사용할 권한이 없습니다.\r\r�
 const QString kMasterUndeletable = QStringLiteral("마스터 관리자는  삭제 할 수 없습니다.");
 const QString kAskDelete = QStringLiteral("선택된 관리자가 삭제됩니다.\r\r관리자를 삭제할까요?");
 
-TFrmUserList::InputRunner& inputRunner()
-{
-    static TFrmUserList::InputRunner runner;
-    return runner;
-}
-
 // UserList keeps its stored field names as captions for every other use;
 // this grid alone names its two columns, so the shared table is left as it is.
 class AccountModel : public store::TableModel {
@@ -50,8 +44,6 @@ QString selectedName() { return Dm->DbUserList->fieldByName(QStringLiteral("dNam
 void warn(const QString& text, QWidget* parent) { Prompter::get().message(text, Prompter::Kind::Warning, parent); }
 
 } // namespace
-
-void TFrmUserList::setInputRunner(InputRunner runner) { inputRunner() = std::move(runner); }
 
 TFrmUserList::TFrmUserList(QWidget* parent) : QDialog(parent)
 {
@@ -102,10 +94,7 @@ void TFrmUserList::runInput(bool lockName, bool lockLevel)
 {
     {
         TFrmUserInput dlg(lockName, lockLevel, this);
-        if (inputRunner())
-            inputRunner()(dlg);
-        else
-            dlg.exec();
+        Prompter::get().run(dlg);
     }
     m_grid->setFocus();
 }
@@ -178,6 +167,6 @@ void TFrmUserList::execute(QWidget* parent)
 {
     guarded(parent, [&] {
         TFrmUserList dlg(parent);
-        dlg.exec();
+        Prompter::get().run(dlg);
     });
 }

@@ -1,6 +1,5 @@
 #pragma once
 #include <QDialog>
-#include <functional>
 
 class DbGrid;
 class TFrmUserInput;
@@ -18,14 +17,6 @@ public:
 
     // The "관리자 등록" menu action.
     static void execute(QWidget* parent);
-
-    // How the account dialog is run once the row is in edit or insert mode.
-    // The default shows it modally. A test installs a function that fills the
-    // dialog and presses its buttons (okClicked(), reject()) instead; an
-    // empty function goes back to the default. It serves every list: reset
-    // it when the test ends.
-    using InputRunner = std::function<void(TFrmUserInput&)>;
-    static void setInputRunner(InputRunner runner);
 
     DbGrid* grid() const { return m_grid; }
 

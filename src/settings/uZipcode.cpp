@@ -18,12 +18,6 @@ using store::Table;
 
 namespace {
 
-TFrmZipcode::InputRunner& inputRunner()
-{
-    static TFrmZipcode::InputRunner runner;
-    return runner;
-}
-
 RefForm zipcodeForm()
 {
     RefForm f;
@@ -48,8 +42,6 @@ const int kWidths[] = {70, 60, 110, 120, 110, 100, 120, 160};
 } // namespace
 
 TFrmZipcodeInput::TFrmZipcodeInput(Table* zipcode, QWidget* parent) : TFrmRefInput(zipcodeForm(), zipcode, parent) {}
-
-void TFrmZipcode::setInputRunner(InputRunner runner) { inputRunner() = std::move(runner); }
 
 TFrmZipcode::TFrmZipcode(QWidget* parent) : QDialog(parent)
 {
@@ -119,7 +111,7 @@ void TFrmZipcode::execute(QWidget* parent)
 {
     guarded(parent, [parent] {
         TFrmZipcode dlg(parent);
-        dlg.exec();
+        Prompter::get().run(dlg);
     });
 }
 
@@ -127,10 +119,7 @@ void TFrmZipcode::runInput()
 {
     {
         TFrmZipcodeInput dlg(m_table, this);
-        if (inputRunner())
-            inputRunner()(dlg);
-        else
-            dlg.exec();
+        Prompter::get().run(dlg);
     }
     m_grid->setFocus();
 }

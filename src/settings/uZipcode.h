@@ -1,7 +1,6 @@
 #pragma once
 #include "settings/RefList.h"
 #include <QDialog>
-#include <functional>
 
 class DbGrid;
 namespace store {
@@ -27,10 +26,6 @@ public:
 
     // The "우편번호 등록" menu action.
     static void execute(QWidget* parent);
-
-    // How the entry dialog is run (default: modally); see TFrmRefList.
-    using InputRunner = std::function<void(TFrmZipcodeInput&)>;
-    static void setInputRunner(InputRunner runner);
 
     store::Table* table() const { return m_table; }
     DbGrid* grid() const { return m_grid; }

@@ -20,12 +20,6 @@ using store::Table;
 
 namespace {
 
-TFrmSangpum::InputRunner& inputRunner()
-{
-    static TFrmSangpum::InputRunner runner;
-    return runner;
-}
-
 RefForm productForm()
 {
     RefForm f;
@@ -95,8 +89,6 @@ void TFrmSangpumInput::barcodeLeft()
 
 // ---- list screen ----------------------------------------------------------------------
 
-void TFrmSangpum::setInputRunner(InputRunner runner) { inputRunner() = std::move(runner); }
-
 TFrmSangpum::TFrmSangpum(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("상품등록"));
@@ -149,7 +141,7 @@ void TFrmSangpum::execute(QWidget* parent)
 {
     guarded(parent, [parent] {
         TFrmSangpum dlg(parent);
-        dlg.exec();
+        Prompter::get().run(dlg);
     });
 }
 
@@ -157,10 +149,7 @@ void TFrmSangpum::runInput()
 {
     {
         TFrmSangpumInput dlg(this);
-        if (inputRunner())
-            inputRunner()(dlg);
-        else
-            dlg.exec();
+        Prompter::get().run(dlg);
     }
     m_grid->setFocus();
 }

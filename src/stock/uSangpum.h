@@ -1,7 +1,6 @@
 #pragma once
 #include "settings/RefList.h"
 #include <QDialog>
-#include <functional>
 
 class DbGrid;
 
@@ -29,10 +28,6 @@ public:
 
     // The "상품 등록" menu action.
     static void execute(QWidget* parent);
-
-    // How the entry dialog is run (default: modally); see TFrmRefList.
-    using InputRunner = std::function<void(TFrmSangpumInput&)>;
-    static void setInputRunner(InputRunner runner);
 
     DbGrid* grid() const { return m_grid; }
 

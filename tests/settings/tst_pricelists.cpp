@@ -89,7 +89,6 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        TFrmRefList::setInputRunner({});
         fixture.reset();
     }
 
@@ -116,7 +115,7 @@ private Q_SLOTS:
             Dm->DbStyle->deleteRecord();
         }
         int opened = 0;
-        TFrmRefList::setInputRunner([&](TFrmRefInput& d) {
+        prompts->onDialog<TFrmRefInput>([&](TFrmRefInput& d) {
             ++opened;
             QCOMPARE(d.table()->state(), Table::State::Insert);
             QCOMPARE(d.edit("Code")->text(), QString::number(expected));
@@ -130,7 +129,7 @@ private Q_SLOTS:
         TFrmStyle list;
         list.addClicked();
         QCOMPARE(opened, 1);
-        QVERIFY(prompts->entries.isEmpty());
+        QCOMPARE(prompts->texts(), QStringList{"TFrmStyleInput"}); // the dialog, and no message
         QVERIFY(!Dm->DbStyle->editing());
         QCOMPARE(disk(QString("SELECT StyleName || '|' || OutPay FROM Style WHERE Code = %1").arg(expected)),
                  QString("전체미용|35000.0"));
@@ -142,7 +141,7 @@ private Q_SLOTS:
         addStyle(1, "목욕", 10000);
         addStyle(2, "부분미용", 20000);
         QVERIFY(Dm->DbStyle->locate("Code", 2));
-        TFrmRefList::setInputRunner([](TFrmRefInput& d) {
+        prompts->onDialog<TFrmRefInput>([](TFrmRefInput& d) {
             QCOMPARE(d.table()->state(), Table::State::Edit);
             QCOMPARE(d.edit("StyleName")->text(), QString("부분미용"));
             QCOMPARE(d.edit("OutPay")->text(), QString("20,000"));
@@ -157,7 +156,7 @@ private Q_SLOTS:
 
         const QString before = disk("SELECT group_concat(Code || StyleName || OutPay, ',') FROM Style");
         for (bool byCloseButton : {false, true}) {
-            TFrmRefList::setInputRunner([&](TFrmRefInput& d) {
+            prompts->onDialog<TFrmRefInput>([&](TFrmRefInput& d) {
                 d.edit("StyleName")->setText("바뀜");
                 d.edit("OutPay")->setText("1");
                 if (byCloseButton) {
@@ -195,7 +194,7 @@ private Q_SLOTS:
                        {price});
         Dm->closeAll();
         Dm->openAll();
-        TFrmRefList::setInputRunner([&](TFrmRefInput& d) {
+        prompts->onDialog<TFrmRefInput>([&](TFrmRefInput& d) {
             d.show();
             QApplication::setActiveWindow(&d);
             QVERIFY(QTest::qWaitForWindowActive(&d));
@@ -249,7 +248,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, which);
         int opened = 0;
-        TFrmRefList::setInputRunner([&](TFrmRefInput&) { ++opened; });
+        prompts->onDialog<TFrmRefInput>([&](TFrmRefInput&) { ++opened; });
         auto list = makeList(which);
         list->editClicked();
         list->deleteClicked();
@@ -263,7 +262,7 @@ private Q_SLOTS:
     {
         addStyle(1, "목욕", 10000);
         QStringList seen;
-        TFrmRefList::setInputRunner([&](TFrmRefInput& d) {
+        prompts->onDialog<TFrmRefInput>([&](TFrmRefInput& d) {
             seen << (d.table()->state() == Table::State::Insert ? "new " : "edit ") + d.edit("Code")->text();
             d.reject();
         });
@@ -283,7 +282,7 @@ private Q_SLOTS:
     // its separators when entered and keeps the amount.
     void entryKeysAndThePriceBox()
     {
-        TFrmRefList::setInputRunner([](TFrmRefInput& d) {
+        prompts->onDialog<TFrmRefInput>([](TFrmRefInput& d) {
             d.show();
             QApplication::setActiveWindow(&d);
             QVERIFY(QTest::qWaitForWindowActive(&d));
@@ -311,7 +310,7 @@ private Q_SLOTS:
 
     void nameStopsAtTheFieldsSize()
     {
-        TFrmRefList::setInputRunner([](TFrmRefInput& d) {
+        prompts->onDialog<TFrmRefInput>([](TFrmRefInput& d) {
             typeHangul(d.edit("StyleName"), "가나다라마바사아자차카타"); // twelve syllables, 24 bytes
             QCOMPARE(d.edit("StyleName")->text(), QString("가나다라마바사아자차")); // StyleName holds 20
             d.okClicked();
@@ -332,7 +331,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         bool stayedOpen = false;
-        TFrmRefList::setInputRunner([&](TFrmRefInput& d) {
+        prompts->onDialog<TFrmRefInput>([&](TFrmRefInput& d) {
             d.edit("ClinicName")->setText("예방접종");
             d.edit("OutPay")->setText(typed);
             d.okClicked();
@@ -411,7 +410,7 @@ private Q_SLOTS:
             shown << list->grid()->model()->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(shown, headers);
 
-        TFrmRefList::setInputRunner([&](TFrmRefInput& d) {
+        prompts->onDialog<TFrmRefInput>([&](TFrmRefInput& d) {
             QCOMPARE(d.windowTitle(), inputCaption);
             QCOMPARE(labelsOf(d), labels);
             QCOMPARE(d.edit(d.table()->def()->fields[1].name)->text(), newCode);
@@ -449,7 +448,7 @@ private Q_SLOTS:
 
     void staffEditOnAnEmptyListStartsANewOne()
     {
-        TFrmRefList::setInputRunner([](TFrmRefInput& d) {
+        prompts->onDialog<TFrmRefInput>([](TFrmRefInput& d) {
             QCOMPARE(d.table()->state(), Table::State::Insert);
             d.edit("code")->setText("1");
             d.edit("Name")->setText("김미용");
@@ -465,7 +464,7 @@ private Q_SLOTS:
         addStaff("A01", "김미용");
         addStaff("A02", "이간호");
         QStringList states;
-        TFrmRefList::setInputRunner([&](TFrmRefInput& d) {
+        prompts->onDialog<TFrmRefInput>([&](TFrmRefInput& d) {
             d.edit("code")->setText("A01");
             d.edit("Name")->setText("박신입");
             d.edit("InDate")->setText("2026-12-01");
@@ -480,7 +479,7 @@ private Q_SLOTS:
         TFrmDamdang list;
         list.addClicked();
         QCOMPARE(states, QStringList({"open", "insert", "closed"}));
-        QCOMPARE(prompts->texts(), QStringList{"사원번호가 중복되었습니다."});
+        QCOMPARE(prompts->texts(), QStringList({"TFrmDamdangInput", "사원번호가 중복되었습니다."}));
         QCOMPARE(disk("SELECT group_concat(code || Name, ',') FROM Damdang"), QString("A01김미용,A02이간호,A03박신입"));
         QCOMPARE(disk("SELECT InDate FROM Damdang WHERE code = 'A03'"), QString("2026-12-01"));
     }
@@ -491,24 +490,24 @@ private Q_SLOTS:
         addStaff("A02", "이간호");
         QVERIFY(Dm->DbDamdang->locate("code", "A02"));
         QString shown;
-        TFrmRefList::setInputRunner([&](TFrmRefInput& d) {
+        prompts->onDialog<TFrmRefInput>([&](TFrmRefInput& d) {
             d.edit("Tel")->setText("02-555-1234");
             d.okClicked(); // its own code is no duplicate
             QCOMPARE(d.result(), int(QDialog::Accepted));
         });
         TFrmDamdang list;
         list.editClicked();
-        QVERIFY(prompts->entries.isEmpty());
+        QCOMPARE(prompts->texts(), QStringList{"TFrmDamdangInput"}); // the dialog, and no message
         QCOMPARE(disk("SELECT Tel FROM Damdang WHERE code = 'A02'"), QString("02-555-1234"));
 
-        TFrmRefList::setInputRunner([&](TFrmRefInput& d) {
+        prompts->onDialog<TFrmRefInput>([&](TFrmRefInput& d) {
             d.edit("code")->setText("A01");
             d.okClicked();
             QCOMPARE(d.table()->state(), Table::State::Edit);
             d.reject();
         });
         list.editClicked();
-        QCOMPARE(prompts->texts(), QStringList{"사원번호가 중복되었습니다."});
+        QCOMPARE(prompts->texts(), QStringList({"TFrmDamdangInput", "TFrmDamdangInput", "사원번호가 중복되었습니다."}));
         QCOMPARE(disk("SELECT group_concat(code, ',') FROM Damdang"), QString("A01,A02"));
     }
 };

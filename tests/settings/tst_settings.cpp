@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTest>
-#include <QTimer>
 #include <memory>
 
 using namespace store;
@@ -88,7 +87,6 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        TFrmUserList::setInputRunner({});
         login::current() = {};
         fixture.reset();
     }
@@ -299,13 +297,10 @@ private Q_SLOTS:
         Dm->DbSetup->fieldByName("BackupPath").clear();
         Dm->DbSetup->post();
         bool sawDialog = false;
-        QTimer::singleShot(0, [&] {
-            auto* dlg = qobject_cast<TFrmSetup*>(QApplication::activeModalWidget());
-            if (!dlg)
-                return;
-            sawDialog = dlg->windowTitle() == "기초설정" && Dm->DbSetup->editing();
-            dlg->findChild<QLineEdit*>("BirthChk")->setText("3");
-            dlg->apply();
+        prompts->onDialog<TFrmSetup>([&](TFrmSetup& dlg) {
+            sawDialog = dlg.windowTitle() == "기초설정" && Dm->DbSetup->editing();
+            dlg.findChild<QLineEdit*>("BirthChk")->setText("3");
+            dlg.apply();
         });
         QVERIFY(TFrmSetup::execute(nullptr));
         QVERIFY(sawDialog);
@@ -313,11 +308,10 @@ private Q_SLOTS:
         QCOMPARE(disk("SELECT BirthChk || '|' || BackupPath FROM Setup"),
                  QString("3.0|%1").arg(home->file("Backup")));
 
-        QTimer::singleShot(0, [] {
-            if (auto* dlg = qobject_cast<TFrmSetup*>(QApplication::activeModalWidget())) {
-                dlg->findChild<QLineEdit*>("BirthChk")->setText("9");
-                dlg->close();
-            }
+        prompts->onDialog<TFrmSetup>([](TFrmSetup& dlg) {
+            dlg.findChild<QLineEdit*>("BirthChk")->setText("9");
+            dlg.show(); // the close button acts only on a shown dialog
+            dlg.close();
         });
         QVERIFY(!TFrmSetup::execute(nullptr));
         QVERIFY(!Dm->DbSetup->editing());
@@ -366,7 +360,7 @@ private Q_SLOTS:
     void masterAddsAnAccount()
     {
         int opened = 0;
-        TFrmUserList::setInputRunner([&](TFrmUserInput& d) {
+        prompts->onDialog<TFrmUserInput>([&](TFrmUserInput& d) {
             ++opened;
             QVERIFY(d.nameEdit()->isEnabled() && !d.nameEdit()->isReadOnly());
             QVERIFY(d.levelBox()->isEnabled());
@@ -381,7 +375,7 @@ private Q_SLOTS:
         QCOMPARE(visibleHeaders(list), QStringList({"사용자", "사용권한"}));
         list.addClicked();
         QCOMPARE(opened, 1);
-        QVERIFY(prompts->entries.isEmpty());
+        QCOMPARE(prompts->texts(), QStringList{"TFrmUserInput"}); // the dialog, and no message
         QCOMPARE(disk("SELECT Level FROM UserList WHERE dName = '김철수'"), login::kRestricted);
         const QString stored = passwd("김철수");
         QVERIFY(!stored.contains("dog2026"));
@@ -393,7 +387,7 @@ private Q_SLOTS:
         QCOMPARE(list.grid()->model()->rowCount(), 2);
 
         // Closed without "확인": the new row is dropped.
-        TFrmUserList::setInputRunner([](TFrmUserInput& d) {
+        prompts->onDialog<TFrmUserInput>([](TFrmUserInput& d) {
             d.nameEdit()->setText("이영희");
             d.show(); // the window's close button only acts on a shown dialog
             d.close();
@@ -409,7 +403,7 @@ private Q_SLOTS:
         addAccount("박미용", login::kRestricted, "1111");
         loginAs("박미용", login::kRestricted);
         int opened = 0;
-        TFrmUserList::setInputRunner([&](TFrmUserInput&) { ++opened; });
+        prompts->onDialog<TFrmUserInput>([&](TFrmUserInput&) { ++opened; });
         TFrmUserList list;
         list.addClicked();
         QCOMPARE(opened, 0);
@@ -453,7 +447,7 @@ private Q_SLOTS:
         const QString before = disk("SELECT group_concat(dName || Level || Passwd) FROM UserList");
 
         int opened = 0;
-        TFrmUserList::setInputRunner([&](TFrmUserInput& d) {
+        prompts->onDialog<TFrmUserInput>([&](TFrmUserInput& d) {
             ++opened;
             QCOMPARE(d.nameEdit()->text(), selected);
             QCOMPARE(d.nameEdit()->isReadOnly(), nameLocked);
@@ -469,14 +463,14 @@ private Q_SLOTS:
         select(selected);
         list.editClicked();
         QCOMPARE(opened, refusal.isEmpty() ? 1 : 0);
-        QCOMPARE(prompts->texts(), refusal.isEmpty() ? QStringList() : QStringList({refusal}));
+        QCOMPARE(prompts->texts(), refusal.isEmpty() ? QStringList{"TFrmUserInput"} : QStringList({refusal}));
         QVERIFY(!Dm->DbUserList->editing());
         QCOMPARE(disk("SELECT group_concat(dName || Level || Passwd) FROM UserList"), before);
     }
 
     void masterRowKeepsItsLevelWhenSaved()
     {
-        TFrmUserList::setInputRunner([](TFrmUserInput& d) {
+        prompts->onDialog<TFrmUserInput>([](TFrmUserInput& d) {
             // "마스터" is shown but cannot be picked for anything else.
             auto* items = qobject_cast<QStandardItemModel*>(d.levelBox()->model());
             const int master = d.levelBox()->findText(login::kMaster);
@@ -517,7 +511,7 @@ private Q_SLOTS:
         const QString before = passwd("Kim");
 
         bool stayedOpen = false;
-        TFrmUserList::setInputRunner([&](TFrmUserInput& d) {
+        prompts->onDialog<TFrmUserInput>([&](TFrmUserInput& d) {
             d.passwordEdit()->setText(password);
             d.confirmEdit()->setText(confirm);
             d.okClicked();
@@ -529,7 +523,7 @@ private Q_SLOTS:
         select("Kim");
         list.editClicked();
         QCOMPARE(stayedOpen, mismatch);
-        QCOMPARE(prompts->texts(), mismatch ? QStringList({kMismatch}) : QStringList());
+        QCOMPARE(prompts->texts(), mismatch ? QStringList({"TFrmUserInput", kMismatch}) : QStringList{"TFrmUserInput"});
         const QString after = passwd("Kim");
         QVERIFY(login::matches(nowMatches, after));
         if (nowMatches == "3333")
@@ -541,7 +535,7 @@ private Q_SLOTS:
 
     void newAccountWithoutPasswordHasTheEmptyOne()
     {
-        TFrmUserList::setInputRunner([](TFrmUserInput& d) {
+        prompts->onDialog<TFrmUserInput>([](TFrmUserInput& d) {
             d.nameEdit()->setText("guest");
             d.okClicked();
         });
@@ -593,7 +587,7 @@ private Q_SLOTS:
     {
         Dm->DbUserList->emptyTable();
         int opened = 0;
-        TFrmUserList::setInputRunner([&](TFrmUserInput&) { ++opened; });
+        prompts->onDialog<TFrmUserInput>([&](TFrmUserInput&) { ++opened; });
         TFrmUserList list;
         list.editClicked();
         list.deleteClicked();
@@ -607,7 +601,7 @@ private Q_SLOTS:
         addAccount("김철수", login::kRestricted, "1234");
         int opened = 0;
         QString openedOn;
-        TFrmUserList::setInputRunner([&](TFrmUserInput& d) {
+        prompts->onDialog<TFrmUserInput>([&](TFrmUserInput& d) {
             ++opened;
             openedOn = d.nameEdit()->text();
             d.reject();
@@ -622,7 +616,7 @@ private Q_SLOTS:
         QCOMPARE(openedOn, QString());
         prompts->answer(false);
         QTest::keyClick(list.grid(), Qt::Key_Delete);
-        QCOMPARE(prompts->texts(), QStringList({kAskDelete}));
+        QCOMPARE(prompts->texts(), QStringList({"TFrmUserInput", "TFrmUserInput", kAskDelete}));
         QTest::keyClick(list.grid(), Qt::Key_Escape);
         QVERIFY(!list.isVisible());
     }

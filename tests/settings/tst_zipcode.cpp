@@ -89,7 +89,6 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        TFrmZipcode::setInputRunner({});
         fixture.reset();
     }
 
@@ -103,7 +102,7 @@ private Q_SLOTS:
         QCOMPARE(list.windowTitle(), QString("우편번호 "));
         QCOMPARE(visualHeaders(list.grid()), headers);
 
-        TFrmZipcode::setInputRunner([](TFrmZipcodeInput& d) {
+        prompts->onDialog<TFrmZipcodeInput>([](TFrmZipcodeInput& d) {
             QCOMPARE(d.windowTitle(), QString("우편번호 수정"));
             QCOMPARE(d.table()->state(), Table::State::Insert);
             d.edit("Sido")->setText("경북");
@@ -122,7 +121,7 @@ private Q_SLOTS:
                  QString("799805경북울릉군울릉읍독도리1~96독도"));
         QCOMPARE(visualHeaders(list.grid()), headers); // the post rebuilt the model's columns
 
-        TFrmZipcode::setInputRunner([](TFrmZipcodeInput& d) {
+        prompts->onDialog<TFrmZipcodeInput>([](TFrmZipcodeInput& d) {
             QCOMPARE(d.edit("Dong")->text(), QString("울릉읍"));
             d.edit("abulk")->setText("독도경비대");
             d.okClicked();
@@ -131,7 +130,7 @@ private Q_SLOTS:
         QCOMPARE(disk("SELECT abulk FROM Zipcode WHERE Num = 5"), QString("독도경비대"));
 
         const QString before = allRows();
-        TFrmZipcode::setInputRunner([](TFrmZipcodeInput& d) {
+        prompts->onDialog<TFrmZipcodeInput>([](TFrmZipcodeInput& d) {
             d.edit("Dong")->setText("바뀜");
             d.reject();
         });
@@ -153,7 +152,7 @@ private Q_SLOTS:
     void emptyListEditsAndDeletesNothing()
     {
         int opened = 0;
-        TFrmZipcode::setInputRunner([&](TFrmZipcodeInput&) { ++opened; });
+        prompts->onDialog<TFrmZipcodeInput>([&](TFrmZipcodeInput&) { ++opened; });
         TFrmZipcode list;
         list.editClicked();
         list.deleteClicked();
@@ -190,7 +189,7 @@ private Q_SLOTS:
     {
         addTowns();
         int opened = 0;
-        TFrmZipcode::setInputRunner([&](TFrmZipcodeInput& d) {
+        prompts->onDialog<TFrmZipcodeInput>([&](TFrmZipcodeInput& d) {
             ++opened;
             d.reject();
         });

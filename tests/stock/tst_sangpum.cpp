@@ -74,7 +74,6 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        TFrmSangpum::setInputRunner({});
         fixture.reset();
     }
 
@@ -137,7 +136,7 @@ private Q_SLOTS:
             QVERIFY(Dm->DbSangpum->findKey({7}));
             Dm->DbSangpum->deleteRecord();
         }
-        TFrmSangpum::setInputRunner([&](TFrmSangpumInput& d) {
+        prompts->onDialog<TFrmSangpumInput>([&](TFrmSangpumInput& d) {
             QCOMPARE(d.windowTitle(), QString("상품등록"));
             QCOMPARE(d.edit("SangpumCode")->text(), QString::number(expected));
             QVERIFY(d.edit("SangpumCode")->isReadOnly());
@@ -155,7 +154,7 @@ private Q_SLOTS:
         TFrmSangpum list;
         QCOMPARE(list.windowTitle(), QString("상품등록"));
         list.addClicked();
-        QVERIFY(prompts->entries.isEmpty());
+        QCOMPARE(prompts->texts(), QStringList{"TFrmSangpumInput"}); // the dialog, and no message
         QCOMPARE(disk(QString("SELECT BarCode || '|' || SangPumName || '|' || LastInPay || '|' || OutPay || '|'"
                               " || Jaego || '|' || Jukjung || '|' || prnstatus FROM Sangpum WHERE SangpumCode = %1")
                           .arg(expected)),
@@ -186,7 +185,7 @@ private Q_SLOTS:
             addProduct(c, QString("B%1").arg(c), QString("상품%1").arg(c));
         if (answer.isValid())
             prompts->answer(answer);
-        TFrmSangpum::setInputRunner([&](TFrmSangpumInput& d) {
+        prompts->onDialog<TFrmSangpumInput>([&](TFrmSangpumInput& d) {
             d.show();
             QApplication::setActiveWindow(&d);
             QVERIFY(QTest::qWaitForWindowActive(&d));
@@ -213,7 +212,7 @@ private Q_SLOTS:
 
     void cancelDropsTheNewProductWithoutAsking()
     {
-        TFrmSangpum::setInputRunner([](TFrmSangpumInput& d) {
+        prompts->onDialog<TFrmSangpumInput>([](TFrmSangpumInput& d) {
             d.show();
             QApplication::setActiveWindow(&d);
             QVERIFY(QTest::qWaitForWindowActive(&d));
@@ -230,7 +229,7 @@ private Q_SLOTS:
         });
         TFrmSangpum list;
         list.addClicked();
-        QVERIFY(prompts->entries.isEmpty());
+        QCOMPARE(prompts->texts(), QStringList{"TFrmSangpumInput"}); // the dialog, and no question
         QVERIFY(!Dm->DbSangpum->editing());
         QCOMPARE(disk("SELECT count(*) FROM Sangpum"), QString("0"));
     }
@@ -241,7 +240,7 @@ private Q_SLOTS:
     {
         addThree();
         QVERIFY(Dm->DbSangpum->findKey({2}));
-        TFrmSangpum::setInputRunner([](TFrmSangpumInput& d) {
+        prompts->onDialog<TFrmSangpumInput>([](TFrmSangpumInput& d) {
             QCOMPARE(d.windowTitle(), QString("상품수정"));
             QCOMPARE(d.edit("SangpumCode")->text(), QString("2"));
             d.edit("OutPay")->setText("3,500");
@@ -275,7 +274,7 @@ private Q_SLOTS:
                        {expected["LastInPay"], expected["OutPay"], expected["Jaego"], expected["Jukjung"]});
         Dm->DbSangpum->refresh();
         QVERIFY(Dm->DbSangpum->findKey({1}));
-        TFrmSangpum::setInputRunner([&](TFrmSangpumInput& d) {
+        prompts->onDialog<TFrmSangpumInput>([&](TFrmSangpumInput& d) {
             d.show();
             QApplication::setActiveWindow(&d);
             QVERIFY(QTest::qWaitForWindowActive(&d));
@@ -301,14 +300,14 @@ private Q_SLOTS:
             QVERIFY2(QString::number(stored, 'g', 17) == QString::number(it.value(), 'g', 17),
                      qPrintable(it.key() + ": " + QString::number(stored, 'g', 17)));
         }
-        QVERIFY(prompts->entries.isEmpty());
+        QCOMPARE(prompts->texts(), QStringList{"TFrmSangpumInput"}); // the dialog, and no message
     }
 
     void refusedPostKeepsTheDialogOpen()
     {
         addThree();
         bool stayedOpen = false;
-        TFrmSangpum::setInputRunner([&](TFrmSangpumInput& d) {
+        prompts->onDialog<TFrmSangpumInput>([&](TFrmSangpumInput& d) {
             d.edit("SangPumName")->setText("중복");
             d.edit("SangpumCode")->setText("2"); // as if another screen had taken the code first
             d.okClicked();
@@ -341,7 +340,7 @@ private Q_SLOTS:
     void emptyTableEditsAndDeletesNothing()
     {
         int opened = 0;
-        TFrmSangpum::setInputRunner([&](TFrmSangpumInput&) { ++opened; });
+        prompts->onDialog<TFrmSangpumInput>([&](TFrmSangpumInput&) { ++opened; });
         TFrmSangpum list;
         list.editClicked();
         list.deleteClicked();
