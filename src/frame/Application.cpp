@@ -229,7 +229,7 @@ int runVetly(int argc, char* argv[])
         splash.reset();
         {
             TFrmLogIn loginDialog;
-            loginDialog.exec();
+            Prompter::get().run(loginDialog);
         }
         main.show();
         // Without a window manager no activation arrives; run its steps once here.

@@ -38,15 +38,6 @@ namespace {
 const QString kPartnerHost = QStringLiteral("http://www.quorvel.co.kr");
 } // namespace
 
-
-std::function<void(QWidget*)> TMyMenu::runAutoBackup = [](QWidget* parent) { TFrmAutoBackup::execute(parent); };
-
-std::function<bool(QWidget*)> TMyMenu::runLogin = [](QWidget* parent) {
-    TFrmLogIn dlg(parent);
-    dlg.exec();
-    return login::current().loggedIn;
-};
-
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), m_menu(new TMyMenu(this))
 {
     setObjectName(QStringLiteral("FrmMain"));
@@ -261,7 +252,10 @@ void TMyMenu::birthdays() { TFrmBirthDayCalcu::execute(m_main); }
 
 void TMyMenu::logOff()
 {
-    runLogin(m_main);
+    {
+        TFrmLogIn dlg(m_main);
+        Prompter::get().run(dlg);
+    }
     m_main->applyRights();
     m_main->formActivate();
 }
@@ -282,7 +276,7 @@ void TMyMenu::userList() { TFrmUserList::execute(m_main); }
 void TMyMenu::about()
 {
     TFrmAbout dlg(m_main);
-    dlg.exec();
+    Prompter::get().run(dlg);
 }
 
 bool TMyMenu::exitReminder()
@@ -299,6 +293,6 @@ bool TMyMenu::exitReminder()
     setup->edit();
     setup->fieldByName(QStringLiteral("BackupDate")).setAsString(Clock::todayText());
     setup->post();
-    runAutoBackup(m_main);
+    TFrmAutoBackup::execute(m_main);
     return true;
 }

@@ -79,11 +79,6 @@ public:
     // Returns false (message shown) when Setup has no row.
     bool customerGuard();
 
-    // Tests replace the modal login dialog run by log off, and the
-    // automatic backup the reminder opens.
-    static std::function<bool(QWidget*)> runLogin;
-    static std::function<void(QWidget*)> runAutoBackup;
-
 private:
     TFrmMain* m_main;
 };

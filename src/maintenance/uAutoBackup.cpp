@@ -66,6 +66,6 @@ void TFrmAutoBackup::execute(QWidget* parent)
 {
     guarded(parent, [parent] {
         TFrmAutoBackup dlg(parent);
-        dlg.exec();
+        Prompter::get().run(dlg);
     });
 }

@@ -48,6 +48,6 @@ void TFrmBackup::execute(QWidget* parent)
 {
     guarded(parent, [parent] {
         TFrmBackup dlg(parent);
-        dlg.exec();
+        Prompter::get().run(dlg);
     });
 }

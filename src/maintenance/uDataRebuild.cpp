@@ -74,6 +74,6 @@ void TFrmDataRebuild::execute(QWidget* parent)
 {
     guarded(parent, [parent] {
         TFrmDataRebuild dlg(parent);
-        dlg.exec();
+        Prompter::get().run(dlg);
     });
 }

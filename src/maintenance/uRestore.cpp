@@ -110,6 +110,6 @@ void TFrmRestore::execute(QWidget* parent)
 {
     guarded(parent, [parent] {
         TFrmRestore dlg(parent);
-        dlg.exec();
+        Prompter::get().run(dlg);
     });
 }

@@ -4,6 +4,7 @@
 #include "frame/SellerInfo.h"
 #include "frame/uLogin.h"
 #include "frame/uMain.h"
+#include "maintenance/uAutoBackup.h"
 #include "platform/Prompter.h"
 #include "store/uDm.h"
 #include <QAction>
@@ -62,7 +63,7 @@ private Q_SLOTS:
         prompts = &fixture->prompts;
         login::current() = login::State();
         autoBackups = 0;
-        TMyMenu::runAutoBackup = [this](QWidget*) { ++autoBackups; };
+        prompts->onDialog<TFrmAutoBackup>([this](TFrmAutoBackup&) { ++autoBackups; });
     }
     void cleanup()
     {
@@ -138,10 +139,10 @@ private Q_SLOTS:
         QVERIFY(!main.action("금전 출납부")->isEnabled());
         QVERIFY(main.action("로그오프")->isEnabled());
 
-        TMyMenu::runLogin = [](QWidget*) {
+        prompts->onDialog<TFrmLogIn>([](TFrmLogIn& d) {
             login::current() = {true, "사장", "제한없음"};
-            return true;
-        };
+            d.accept();
+        });
         main.menuActionsObject()->logOff();
         QVERIFY(main.action("분     석")->isEnabled());
         QVERIFY(main.action("금전 출납부")->isEnabled());
