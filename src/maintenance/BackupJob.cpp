@@ -83,8 +83,6 @@ void removeStaleSnapshots()
     }
 }
 
-bool systemTrash(const QString& file, QString* whereTo) { return QFile::moveToTrash(file, whereTo); }
-
 QString storedBackupPath(store::Database& db)
 {
     QSqlQuery q = db.prepare(QStringLiteral("SELECT \"BackupPath\" FROM \"Setup\" LIMIT 1"));
@@ -164,6 +162,35 @@ bool bringBack(const QString& trashed, const QString& original)
             QFile::remove(info.filePath(t.fileName() + QStringLiteral(".trashinfo")));
     }
     return true;
+}
+
+// The system's trash. When the user's trash folder cannot be made (a home
+// that is read-only or missing, a data folder that is a file), Qt still
+// "succeeds": it makes files/ and info/ in the current folder and moves the
+// archive there, answering with a relative path. That is no trash: the
+// archive goes back and the caller takes the Trash folder.
+bool systemTrash(const QString& file, QString* whereTo)
+{
+    const QDir here = QDir::current();
+    const bool hadFiles = here.exists(QStringLiteral("files"));
+    const bool hadInfo = here.exists(QStringLiteral("info"));
+    QString to;
+    if (!QFile::moveToTrash(file, &to))
+        return false;
+    if (QDir::isAbsolutePath(to)) {
+        *whereTo = to;
+        return true;
+    }
+    const QString landed = here.absoluteFilePath(to);
+    if (!bringBack(landed, file)) {
+        *whereTo = landed; // not lost: the caller names where it is
+        return true;
+    }
+    if (!hadFiles)
+        here.rmdir(QStringLiteral("files"));
+    if (!hadInfo)
+        here.rmdir(QStringLiteral("info"));
+    return false;
 }
 
 // Beside the archive when the system has no trash: backup folder/Trash,

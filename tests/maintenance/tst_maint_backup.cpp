@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 
 namespace {
@@ -37,6 +38,33 @@ QStringList everything(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
+
+// While it lives the system trash cannot be used: its data folder names a
+// file, so no trash folder can be made there. The program runs in an empty
+// folder of its own, which nothing may land in.
+class NoSystemTrash {
+public:
+    explicit NoSystemTrash(const QString& file) : m_saved(qgetenv("XDG_DATA_HOME")), m_cwd(QDir::currentPath())
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly) || !QDir::setCurrent(m_startedIn.path()))
+            qFatal("cannot prepare %s", qPrintable(file));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(file));
+    }
+    ~NoSystemTrash()
+    {
+        qputenv("XDG_DATA_HOME", m_saved);
+        QDir::setCurrent(m_cwd);
+    }
+    NoSystemTrash(const NoSystemTrash&) = delete;
+    NoSystemTrash& operator=(const NoSystemTrash&) = delete;
+    QString startedIn() const { return m_startedIn.path(); }
+
+private:
+    QByteArray m_saved;
+    QString m_cwd;
+    QTemporaryDir m_startedIn;
+};
 
 // A lock left by a process that is gone, as QLockFile writes it.
 QByteArray staleLock()
@@ -183,8 +211,9 @@ private Q_SLOTS:
     void sameMinuteSendsTheOlderArchiveAway()
     {
         QFETCH(bool, systemTrash);
+        std::optional<NoSystemTrash> noTrash;
         if (!systemTrash)
-            backup::setTrasher([](const QString&, QString*) { return false; });
+            noTrash.emplace(xdg.filePath("not-a-folder"));
         shop->addCustomer("00001", "김철수");
         const backup::Result first = backup::make(*shop->dm);
         QVERIFY2(first.ok, qPrintable(first.message));
@@ -208,6 +237,7 @@ private Q_SLOTS:
             QCOMPARE(third.replacedTo, QDir(shop->backupDir()).filePath("Trash/261215_1030 (2).zip"));
             QCOMPARE(fileBytes(third.replacedTo), secondBytes);
             QCOMPARE(fileBytes(second.replacedTo), firstBytes);
+            QCOMPARE(everything(noTrash->startedIn()), QStringList());
         }
     }
 
