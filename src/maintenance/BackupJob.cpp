@@ -28,8 +28,6 @@ const QString kDamagedSuffix = QStringLiteral("_damaged");
 
 namespace {
 
-Trasher g_trasher;
-
 // Work files of a run in the backup folder start with this (the archive
 // being written, and libzip's own temporary beside it), so a backup folder
 // that is also the data directory does not pack them, and the next run
@@ -219,8 +217,6 @@ Result fail(Result r, const QString& why)
 
 } // namespace
 
-void setTrasher(Trasher t) { g_trasher = std::move(t); }
-
 QString folderFor(const QString& backupPath)
 {
     const QString p = backupPath.trimmed();
@@ -358,10 +354,11 @@ Result make(store::Database& db, const QString& dataDir, const QString& folder, 
     // not take its name: the folder is never without an archive of it.
     QString trashed;
     if (QFileInfo::exists(r.archivePath)) {
-        const Trasher& trash = g_trasher ? g_trasher : Trasher(systemTrash);
-        if (!trash(r.archivePath, &trashed) && !trashFolder(r.archivePath, &trashed))
+        if (!systemTrash(r.archivePath, &trashed) && !trashFolder(r.archivePath, &trashed))
             return fail(r, QStringLiteral("같은 이름의 이전 백업 파일을 옮길 수 없습니다.\r%1")
                                .arg(QDir::toNativeSeparators(r.archivePath)));
+        if (events.setAside)
+            events.setAside(trashed);
     }
     if (!QFile::rename(workPath, r.archivePath)) {
         QString why = QStringLiteral("백업 파일을 저장하지 못했습니다.\r%1").arg(QDir::toNativeSeparators(r.archivePath));

@@ -26,6 +26,7 @@ extern const QString kDamagedSuffix; // "_damaged": before ".zip" when the datab
 struct Events : ziparchive::Progress {
     std::function<void(const QString& archivePath)> named;  // the path, once it is known
     std::function<void()> saving;                           // checking and moving it into place
+    std::function<void(const QString& whereTo)> setAside;   // the older archive of the same name went there
 };
 
 struct Result {
@@ -59,11 +60,6 @@ Result make(TDm& dm, const QString& prefix = QString(), const Events& events = {
 // data directory whose files go in, and the folder the archive goes to.
 Result make(store::Database& db, const QString& dataDir, const QString& folder, const QString& prefix,
             const Events& events = {});
-
-// Sends an older archive away; true with where it went. QFile::moveToTrash
-// unless replaced (tests use this to take the "Trash" folder path).
-using Trasher = std::function<bool(const QString& file, QString* whereTo)>;
-void setTrasher(Trasher t);
 
 } // namespace backup
 

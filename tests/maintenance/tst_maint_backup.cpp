@@ -85,7 +85,6 @@ private Q_SLOTS:
     void init() { shop = std::make_unique<Shop>(); }
     void cleanup()
     {
-        backup::setTrasher({});
         shop.reset();
     }
 
@@ -375,15 +374,18 @@ private Q_SLOTS:
         const QString folder = shop->backupDir();
         const QStringList trashFiles = everything(xdg.filePath("Trash/files"));
         const QStringList trashInfo = everything(xdg.filePath("Trash/info"));
+        std::optional<NoSystemTrash> noTrash;
+        if (!systemTrash)
+            noTrash.emplace(xdg.filePath("not-a-folder"));
         // Something takes the finished work file away the moment the older
         // archive has left.
-        backup::setTrasher([&](const QString& file, QString* whereTo) {
+        backup::Events events;
+        events.setAside = [&](const QString&) {
             for (const QString& n : QDir(folder).entryList({".vetly-backup-*.zip"}, QDir::Files | QDir::Hidden))
                 QFile::remove(QDir(folder).filePath(n));
-            return systemTrash && QFile::moveToTrash(file, whereTo);
-        });
+        };
         shop->addCustomer("00001", "김철수");
-        const backup::Result r = backup::make(*shop->dm);
+        const backup::Result r = backup::make(*shop->dm, QString(), events);
         QVERIFY(!r.ok);
         QVERIFY2(r.message.startsWith("백업 파일을 저장하지 못했습니다."), qPrintable(r.message));
         QCOMPARE(fileBytes(older.archivePath), olderBytes);
