@@ -542,8 +542,7 @@ void TFrmCustomer::editClicked()
         Dm->DbGomast->edit();
         TFrmGoInput::execute(this);
     } else if (list == m_pets) {
-        Dm->DbPet->edit();
-        TFrmPetEdit::execute(this);
+        TFrmPetEdit::execute(this); // it puts the pet in edit state itself
     }
     // Hotel guests and breeding rows are edited in their own dialogs once those exist.
 }
