@@ -180,6 +180,28 @@ private Q_SLOTS:
         QCOMPARE(prompts->texts(), QStringList{"TFrmSisul"});
     }
 
+    // A shop without a price list types the name; entering the box must not
+    // trap it on an empty list.
+    void emptyPriceListLetsTheNameBeTyped()
+    {
+        Dm->db()->exec("DELETE FROM Style", {});
+        Dm->DbStyle->refresh();
+        prompts->onDialog<TFrmSisul>([&](TFrmSisul& d) {
+            activate(d);
+            box(d, "SiSulName")->setFocus();
+            QTest::qWait(20);
+            QVERIFY(!d.showingPriceList());
+            QVERIFY(box(d, "SiSulName")->hasFocus());
+            box(d, "SiSulName")->setText("부분미용");
+            typeAndLeave(d, "OutPay", "18000");
+            typeAndLeave(d, "InPay", "18000");
+            button(d, "적  용")->click();
+        });
+        QCOMPARE(TFrmSisul::execute(nullptr), int(QDialog::Accepted));
+        QCOMPARE(disk("SELECT SiSulName || '|' || OutPay || '|' || MiPay || '|' || ifnull(Code, '-') FROM Inout"),
+                 QString("부분미용|18000.0|0.0|-"));
+    }
+
     // The main path: an item picked from the price list, the paid amount
     // perhaps changed, a pet, a staff member and a kind chosen, applied.
     void pickAndApply_data()
