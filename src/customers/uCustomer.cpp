@@ -7,6 +7,13 @@
 #include "customers/uMessage.h"
 #include "customers/uPetEdit.h"
 #include "customers/uPetInput.h"
+#include "sales/uCheckIn.h"
+#include "sales/uCheckOut.h"
+#include "sales/uClinic.h"
+#include "sales/uCross.h"
+#include "sales/uInPay.h"
+#include "sales/uServicePoint.h"
+#include "sales/uSisul.h"
 #include "base/Clock.h"
 #include "base/ProgramDir.h"
 #include "platform/DbControls.h"
@@ -544,7 +551,10 @@ void TFrmCustomer::editClicked()
     } else if (list == m_pets) {
         TFrmPetEdit::execute(this); // it puts the pet in edit state itself
     }
-    // Hotel guests and breeding rows are edited in their own dialogs once those exist.
+    else if (list == m_hotel)
+        TFrmCheckIn::executeEdit(this);
+    else if (list == m_histories.value(QStringLiteral("Cross")))
+        TFrmCrossEdit::execute(this);
 }
 
 void TFrmCustomer::deleteClicked()
@@ -603,6 +613,7 @@ void TFrmCustomer::serviceKey(int fkey)
     case 6:
         if (!customers)
             return;
+        greetingCheck(this);
         if (!hasPet()) {
             Prompter::get().info(kNoPet, this);
             return;
@@ -619,8 +630,48 @@ void TFrmCustomer::serviceKey(int fkey)
             return;
         break;
     }
-    // The sale dialogs (product sale, grooming, clinic, breeding, hotel,
-    // payments) open here once they exist.
+    greetingNeeded(fkey);
+    switch (fkey) {
+    case 3:
+        TFrmSisul::execute(this);
+        break;
+    case 4:
+        TFrmClinic::execute(this);
+        break;
+    case 5:
+        TFrmCross::execute(this);
+        break;
+    case 6:
+        TFrmCheckIn::execute(this);
+        return; // a check-in hands nothing to the card devices
+    case 7:
+        TFrmCheckOut::execute(this);
+        break;
+    case 8:
+        TFrmInPay::execute(this);
+        break;
+    case 9:
+        TFrmServicePoint::execute(this);
+        break;
+    default:
+        // The product sale (F2) opens here once it exists.
+        return;
+    }
+    afterSale();
+}
+
+void TFrmCustomer::greetingNeeded(int fkey)
+{
+    // Before grooming, clinic and breeding the customer is greeted on a
+    // birthday or anniversary (the check-in greets before its pet check).
+    if (fkey >= 3 && fkey <= 5)
+        greetingCheck(this);
+}
+
+void TFrmCustomer::afterSale()
+{
+    // The card devices record the sale left in sales::saleResult() here once
+    // they are configured; until then there is nothing to hand it to.
 }
 
 void TFrmCustomer::reservationClicked()

@@ -74,6 +74,9 @@ private:
     bool hasPet() const;
     void updateCount();
     void showPetPicture();
+    void greetingNeeded(int fkey);
+    // After a sale dialog closed: what the card devices do with its result.
+    void afterSale();
     QPushButton* addButton(const QString& caption, const QString& hint);
 
     DbGrid* m_customers;

@@ -1,5 +1,6 @@
 // The customer screen: keys and guards, registering, the keyboard card
 // reader, the reservation alert, pet photos and the lists it shows.
+#include "DiskReader.h"
 #include "ScreenFixture.h"
 #include "customers/uCustomer.h"
 #include "customers/uGoFind.h"
@@ -121,11 +122,23 @@ private Q_SLOTS:
         QCOMPARE(opened, QStringList({"PetInput:00001:2026-12-15"}));
         QCOMPARE(dm->DbPet->recordCount(), 0); // the dialog cancelled it
 
-        // With a pet the guards pass; F3's dialog is not part of this screen yet.
+        // With a pet the guards pass and each key opens its sale dialog
+        // (unanswered here, so each closes without a sale and writes nothing).
         addPet("초코");
+        dm->DbHotel->append();
+        dm->DbHotel->fieldByName("Gono").setAsString("00001");
+        dm->DbHotel->fieldByName("InTime").setAsString("2026-12-14");
+        dm->DbHotel->post();
         prompts->clear();
-        QTest::keyClick(screen.customerList(), Qt::Key_F3);
-        QVERIFY(prompts->entries.isEmpty());
+        for (auto key : {Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6, Qt::Key_F7, Qt::Key_F8, Qt::Key_F9})
+            QTest::keyClick(screen.customerList(), key);
+        QCOMPARE(prompts->texts("dialog"), QStringList({"TFrmSisul", "TFrmClinic", "TFrmCross", "TFrmCheckIn",
+                                                        "TFrmCheckOut", "TFrmInPay", "TFrmServicePoint"}));
+        for (const char* t : {"Inout", "Clinic", "Cross", "InoutChk", "SangpumOut"})
+            QCOMPARE(diskValue(fixture->dbFile, QString("SELECT count(*) FROM \"%1\"").arg(t)), QString("0"));
+        QCOMPARE(diskValue(fixture->dbFile, "SELECT count(*) FROM Hotel"), QString("1"));
+        for (store::Table* t : dm->tables())
+            QVERIFY2(!t->editing(), qPrintable(t->name()));
     }
 
     void greetingBeforeAPetSale()

@@ -119,8 +119,11 @@ private Q_SLOTS:
         const QStringList left =
             QDir(shop.backupDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         QVERIFY(!left.isEmpty());
+        // The folder's empty lock files may outlive a run killed while it took
+        // them over; they hold no data.
         for (const QString& n : left)
-            QVERIFY2(finished.match(n).hasMatch() || n == "Trash", qPrintable(left.join(", ")));
+            QVERIFY2(finished.match(n).hasMatch() || n == "Trash" || n.startsWith(".vetly-backup-lock"),
+                     qPrintable(left.join(", ")));
         // A snapshot folder may stay only when it was killed before it held anything.
         QDirIterator it(tmp.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         QVERIFY2(!it.hasNext(), qPrintable(it.hasNext() ? it.next() : QString()));
