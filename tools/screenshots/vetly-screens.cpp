@@ -1,0 +1,216 @@
+// vetly-screens --home DIR --size WxH OUTDIR: opens every screen of the
+// program on the shop in DIR and writes each one's picture as it shows on a
+// screen of that size (OUTDIR/<screen>-WxH.png). Run it on a display of that
+// size (scripts/screenshots gives the offscreen platform one). Nothing is
+// saved to the shop: every dialog is closed without applying.
+#include "base/Login.h"
+#include "base/ProgramDir.h"
+#include "customers/uBirthDayCalcu.h"
+#include "customers/uCustomer.h"
+#include "customers/uGoFind.h"
+#include "customers/uGoInput.h"
+#include "customers/uGonoEdit.h"
+#include "customers/uMessage.h"
+#include "customers/uPetEdit.h"
+#include "customers/uPetInput.h"
+#include "frame/uAbout.h"
+#include "frame/uLogin.h"
+#include "frame/uMain.h"
+#include "maintenance/uBackup.h"
+#include "maintenance/uDataRebuild.h"
+#include "maintenance/uRestore.h"
+#include "platform/Prompter.h"
+#include "platform/uSkin.h"
+#include "sales/uCheckIn.h"
+#include "sales/uCheckOut.h"
+#include "sales/uClinic.h"
+#include "sales/uCross.h"
+#include "sales/uInPay.h"
+#include "sales/uServicePoint.h"
+#include "sales/uSisul.h"
+#include "settings/uCarePay.h"
+#include "settings/uClinicStyle.h"
+#include "settings/uDamdang.h"
+#include "settings/uSetup.h"
+#include "settings/uStyle.h"
+#include "settings/uUser.h"
+#include "settings/uUserInput.h"
+#include "settings/uUserList.h"
+#include "settings/uZipcode.h"
+#include "stock/uSangpum.h"
+#include "store/CreateDB.h"
+#include "store/Error.h"
+#include "store/uDm.h"
+#include <QApplication>
+#include <QDir>
+#include <QMainWindow>
+#include <QTextStream>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct Screen {
+    const char* name;
+    bool fill;   // takes the whole screen (main window, customer screen)
+    std::function<QWidget*()> make;
+    std::function<void()> before;   // puts the tables as the screen expects them
+    std::function<void()> after;
+};
+
+void shoot(QWidget* w, const QSize& screen, bool fill, const QString& file)
+{
+    if (fill) {
+        w->resize(screen);
+    } else {
+        // The size the screen gives itself (or, when it sets none, the one
+        // showing it gives it), as far as the display allows.
+        if (w->testAttribute(Qt::WA_Resized))
+            w->resize(w->size().boundedTo(screen));
+    }
+    w->show();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    w->grab().save(file);
+    w->hide();
+}
+
+void cancelAll()
+{
+    for (store::Table* t : Dm->tables())
+        if (t->editing())
+            t->cancel();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    skin::apply(app);
+    QTextStream err(stderr);
+    QStringList args = app.arguments().mid(1);
+    auto option = [&args](const char* name) {
+        QString v;
+        const int i = int(args.indexOf(QLatin1String(name)));
+        if (i >= 0 && i + 1 < args.size()) {
+            v = args[i + 1];
+            args.remove(i, 2);
+        }
+        return v;
+    };
+    const QString home = option("--home");
+    const QStringList wh = option("--size").split(QLatin1Char('x'));
+    const QSize size(wh.value(0).toInt(), wh.value(1).toInt());
+    if (home.isEmpty() || size.isEmpty() || args.size() != 1) {
+        err << "usage: vetly-screens --home DIR --size WxH OUTDIR" << Qt::endl;
+        return 2;
+    }
+    const QString out = args.first();
+    QDir().mkpath(out);
+    ProgramDir::set(home);
+    const auto prepared = store::CreateDB::run();
+    if (!prepared.ok) {
+        err << prepared.message << Qt::endl;
+        return 1;
+    }
+    std::unique_ptr<TDm> dm;
+    try {
+        dm = std::make_unique<TDm>(prepared.dataDir);
+    } catch (const store::Error& e) {
+        err << e.text() << Qt::endl;
+        return 1;
+    }
+    Dm = dm.get();
+    login::current() = {true, login::kMaster, login::kMaster};
+    // Nothing may wait on a modal box while the pictures are taken.
+    ScriptedPrompter quiet;
+
+    auto editCustomer = [] { Dm->DbGomast->edit(); };
+    auto editPet = [] {
+        if (!Dm->DbPet->isEmpty())
+            Dm->DbPet->edit();
+    };
+    auto newPet = [] {
+        Dm->DbPet->append();
+        Dm->DbPet->fieldByName(QStringLiteral("Gono")).setAsString(Dm->DbGomast->fieldByName(QStringLiteral("Gono")).asString());
+        Dm->DbPet->fieldByName(QStringLiteral("Name")).setAsString(Dm->DbGomast->fieldByName(QStringLiteral("Name")).asString());
+    };
+    // A history row for the current customer, as the customer screen prepares it.
+    static auto historyRow = [](store::Table* t) {
+        t->append();
+        t->fieldByName(QStringLiteral("Gono")).setAsString(Dm->DbGomast->fieldByName(QStringLiteral("Gono")).asString());
+        t->fieldByName(QStringLiteral("Name")).setAsString(Dm->DbGomast->fieldByName(QStringLiteral("Name")).asString());
+    };
+    auto moveToBusyCustomer = [] {
+        // A customer with pets and history looks like a shop's day.
+        store::Table* g = Dm->DbGomast;
+        for (g->first(); !g->eof(); g->next())
+            if (Dm->DbPet->recordCount() > 1 && Dm->DbInout->recordCount() > 3)
+                break;
+    };
+    const QList<Screen> screens{
+        {"main", true, [] { return new TFrmMain; }, {}, {}},
+        {"login", false, [] { return new TFrmLogIn; }, {}, {}},
+        {"about", false, [] { return new TFrmAbout; }, {}, {}},
+        {"setup", false, [] { return new TFrmSetup; }, [] { TFrmSetup::begin(); }, cancelAll},
+        {"user", false, [] { return new TFrmUser; }, {}, cancelAll},
+        {"userlist", false, [] { return new TFrmUserList; }, {}, {}},
+        {"userinput", false, [] { return new TFrmUserInput(false, false); }, [] { Dm->DbUserList->append(); }, cancelAll},
+        {"style", false, [] { return new TFrmStyle; }, {}, {}},
+        {"styleinput", false, [] { return new TFrmStyleInput; }, [] { Dm->DbStyle->append(); }, cancelAll},
+        {"clinicstyle", false, [] { return new TFrmClinicStyle; }, {}, {}},
+        {"clinicstyleinput", false, [] { return new TFrmClinicStyleInput; }, [] { Dm->DbClinicStyle->append(); }, cancelAll},
+        {"carepay", false, [] { return new TFrmCarePay; }, {}, {}},
+        {"carepayinput", false, [] { return new TFrmCarepayInput; }, [] { Dm->DbCarePay->append(); }, cancelAll},
+        {"damdang", false, [] { return new TFrmDamdang; }, {}, {}},
+        {"damdanginput", false, [] { return new TFrmDamdangInput; }, [] { Dm->DbDamdang->edit(); }, cancelAll},
+        {"zipcode", false, [] { return new TFrmZipcode; }, {}, {}},
+        {"sangpum", false, [] { return new TFrmSangpum; }, {}, {}},
+        {"sangpuminput", false, [] { return new TFrmSangpumInput; }, [] { Dm->DbSangpum->edit(); }, cancelAll},
+        {"customer", true, [] { return new TFrmCustomer; }, moveToBusyCustomer, {}},
+        {"goinput", false, [] { return new TFrmGoInput; }, editCustomer, cancelAll},
+        {"gofind", false, [] { return new TFrmGoFind; }, {}, {}},
+        {"gonoedit", false, [] { return new TFrmGonoEdit; }, editCustomer, cancelAll},
+        {"petinput", false, [] { return new TFrmPetInput; }, newPet, cancelAll},
+        {"petedit", false, [] { return new TFrmPetEdit; }, editPet, cancelAll},
+        {"birthdaycalcu", false, [] { return new TFrmBirthDayCalcu; }, {}, {}},
+        {"message", false,
+         [] { return new TFrmMessage({QStringLiteral("김하나님의 2026-12-16일 생일과"), QStringLiteral("2026-12-20일 기념일를 축하드립니다.")}); },
+         {}, {}},
+        {"sisul", false, [] { return new TFrmSisul; }, [=] { moveToBusyCustomer(); historyRow(Dm->DbInout); }, cancelAll},
+        {"clinic", false, [] { return new TFrmClinic; }, moveToBusyCustomer, {}},
+        {"cross", false, [] { return new TFrmCross; }, [=] { historyRow(Dm->DbCross); }, cancelAll},
+        {"crossedit", false, [] { return new TFrmCrossEdit; }, [] { Dm->DbCross->isEmpty() ? historyRow(Dm->DbCross) : Dm->DbCross->edit(); }, cancelAll},
+        {"checkin", false, [] { return new TFrmCheckIn; }, [=] { historyRow(Dm->DbHotel); }, cancelAll},
+        {"checkout", false, [] { return new TFrmCheckOut; }, [=] { historyRow(Dm->DbInoutChk); }, cancelAll},
+        {"inpay", false, [] { return new TFrmInPay; }, [=] { historyRow(Dm->DbSangpumOut); }, cancelAll},
+        {"servicepoint", false, [] { return new TFrmServicePoint; }, [=] { historyRow(Dm->DbSangpumOut); }, cancelAll},
+        {"backup", false, [] { return new TFrmBackup; }, {}, {}},
+        {"restore", false, [] { return new TFrmRestore; }, {}, {}},
+        {"datarebuild", false, [] { return new TFrmDataRebuild; }, {}, {}},
+    };
+    int written = 0;
+    for (const Screen& s : screens) {
+        {
+            try {
+                if (s.before)
+                    s.before();
+                std::unique_ptr<QWidget> w(s.make());
+                shoot(w.get(), size, s.fill,
+                      QDir(out).filePath(QStringLiteral("%1-%2x%3.png").arg(QLatin1String(s.name)).arg(size.width()).arg(size.height())));
+                w.reset();
+                if (s.after)
+                    s.after();
+                ++written;
+            } catch (const store::Error& e) {
+                err << s.name << ": " << e.text() << Qt::endl;
+                cancelAll();
+            }
+        }
+    }
+    QTextStream(stdout) << written << " pictures in " << out << Qt::endl;
+    Dm = nullptr;
+    return 0;
+}
