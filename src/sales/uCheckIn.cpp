@@ -1,5 +1,5 @@
 #include "sales/uCheckIn.h"
-#include "sales/uSalesForm.h"
+#include "sales/uSaleForm.h"
 #include "sales/Settlement.h"
 #include "base/Clock.h"
 #include "base/uCommon.h"
@@ -54,8 +54,8 @@ TFrmCheckIn::TFrmCheckIn(QWidget* parent) : QDialog(parent)
         m_binder->bind(e, QLatin1String(field));
         shown << e;
     }
-    QComboBox* kinds = salesform::choice(this, "PetKinds", salesform::column(Dm->DbPet, "PetKinds"));
-    QComboBox* pet = salesform::choice(this, "PetName", salesform::column(Dm->DbPet, "PetName"));
+    QComboBox* kinds = saleform::choice(this, "PetKinds", saleform::names(Dm->DbPet, QStringLiteral("PetKinds")));
+    QComboBox* pet = saleform::choice(this, "PetName", saleform::names(Dm->DbPet, QStringLiteral("PetName")));
     m_in = new DateEdit(this);
     m_in->setObjectName(QStringLiteral("InTime"));
     m_out = new DateEdit(this);
@@ -134,7 +134,7 @@ void TFrmCheckIn::applyClicked()
     // A stay being changed may be another customer's: only its own customer
     // counts the visit.
     const bool own = !customer->isEmpty() && text(customer, "Gono") == text(stay, "Gono");
-    const bool saved = salesform::attempt(this, [&] {
+    const bool saved = saleform::settle(this, [&] {
         stay->fieldByName(QStringLiteral("InTime")).setAsString(in);
         stay->fieldByName(QStringLiteral("OutTime")).setAsString(m_out->dateText());
         sales::settleCheckIn(stay, own ? customer : nullptr, in);

@@ -1,5 +1,5 @@
 #include "sales/uCheckOut.h"
-#include "sales/uSalesForm.h"
+#include "sales/uSaleForm.h"
 #include "sales/Settlement.h"
 #include "base/Clock.h"
 #include "base/uCommon.h"
@@ -74,7 +74,7 @@ TFrmCheckOut::TFrmCheckOut(QWidget* parent) : QDialog(parent)
     m_outPay = money("OutPay");
     m_inPay = money("InPay");
     m_miPay = money("MiPay");
-    m_payGubun = salesform::choice(m_finished, "PayGubun", sales::kindsOffered(sales::Service::HotelOut));
+    m_payGubun = saleform::choice(m_finished, "PayGubun", sales::kindsOffered(sales::Service::HotelOut));
 
     auto* g = new QGridLayout(m_finished);
     auto put = [&](int r, int c, const QString& caption, QWidget* w) {
@@ -168,7 +168,7 @@ bool TFrmCheckOut::eventFilter(QObject* o, QEvent* e)
             return true;
         }
     } else if (e->type() == QEvent::FocusOut && o == m_outDate
-               && salesform::leaving(static_cast<QFocusEvent*>(e))) {
+               && saleform::leaving(static_cast<QFocusEvent*>(e))) {
         guarded(this, [this] { dateLeft(); });
     } else if (e->type() == QEvent::FocusIn && o == m_danga && m_danga->isBlank()) {
         showRates();
@@ -218,8 +218,8 @@ void TFrmCheckOut::price(double danga)
 {
     Table* row = Dm->DbInoutChk;
     const double total = danga * row->fieldByName(QStringLiteral("Term")).asFloat();
-    salesform::putAmount(row, m_outPay, QStringLiteral("OutPay"), total);
-    salesform::putAmount(row, m_inPay, QStringLiteral("InPay"), total);
+    saleform::putAmount(row, m_outPay, QStringLiteral("OutPay"), total);
+    saleform::putAmount(row, m_inPay, QStringLiteral("InPay"), total);
 }
 
 void TFrmCheckOut::showRates()
@@ -244,9 +244,9 @@ void TFrmCheckOut::pickRate()
         if (!m_binder->flush())
             return;
         const double danga = rates->fieldByName(QStringLiteral("OutPay")).asFloat();
-        salesform::putAmount(row, m_danga, QStringLiteral("Danga"), danga);
+        saleform::putAmount(row, m_danga, QStringLiteral("Danga"), danga);
         price(danga);
-        salesform::putAmount(row, m_miPay, QStringLiteral("MiPay"), 0);
+        saleform::putAmount(row, m_miPay, QStringLiteral("MiPay"), 0);
         row->fieldByName(QStringLiteral("PayGubun")).setAsString(sales::kCash);
         m_payGubun->setCurrentText(sales::kCash);
         hideRates();
@@ -265,12 +265,12 @@ void TFrmCheckOut::checkOutClicked()
     sale.saleDate = m_outDate->dateText();
     // Everything typed is checked before the stay's customer is looked up,
     // so a refusal leaves the customer screen where it was.
-    const bool read = salesform::attempt(this, [&] {
+    const bool read = saleform::settle(this, [&] {
         if (!sales::kindsOffered(sale.service).contains(sale.payGubun))
             throw sales::Refused(QStringLiteral("입금구분을 선택하세요"));
-        sale.outPay = salesform::amount(m_outPay, QStringLiteral("요금합계"));
-        sale.inPay = salesform::amount(m_inPay, QStringLiteral("입금금액"));
-        sale.miPay = salesform::amount(m_miPay, QStringLiteral("미수금액"));
+        sale.outPay = saleform::amount(m_outPay, QStringLiteral("요금합계"));
+        sale.inPay = saleform::amount(m_inPay, QStringLiteral("입금금액"));
+        sale.miPay = saleform::amount(m_miPay, QStringLiteral("미수금액"));
         if (!isDate(sale.saleDate))
             throw sales::Refused(QStringLiteral("퇴실일을 바르게 입력하세요.\r%1").arg(sale.saleDate.trimmed()));
         if (stays->isEmpty())
@@ -290,7 +290,7 @@ void TFrmCheckOut::checkOutClicked()
         stays->gotoBookmark(stayRow);
         stays->deleteRecord();
     };
-    const bool settled = salesform::attempt(this, [&] {
+    const bool settled = saleform::settle(this, [&] {
         // The finished stay belongs to the stay's customer, who may not be
         // the one on the screen: the row is set aside while the customer
         // table moves (its rows follow the customer) and taken up again.

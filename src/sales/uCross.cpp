@@ -1,5 +1,5 @@
 #include "sales/uCross.h"
-#include "sales/uSalesForm.h"
+#include "sales/uSaleForm.h"
 #include "sales/Settlement.h"
 #include "base/Clock.h"
 #include "platform/DbControls.h"
@@ -58,10 +58,10 @@ TCrossForm::TCrossForm(QWidget* parent) : QDialog(parent)
         e->setReadOnly(true);
         e->setFocusPolicy(Qt::NoFocus);
     }
-    QComboBox* pet = salesform::choice(this, "PetName", salesform::column(Dm->DbPet, "PetName"));
+    QComboBox* pet = saleform::choice(this, "PetName", saleform::names(Dm->DbPet, QStringLiteral("PetName")));
     m_mating = date("GDate");
     m_expected = date("BDate");
-    QComboBox* staff = salesform::choice(this, "Damdang", salesform::column(Dm->DbDamdang, "Name"));
+    QComboBox* staff = saleform::choice(this, "Damdang", saleform::names(Dm->DbDamdang, QStringLiteral("Name")));
     auto* bigo = line("Bigo");
     inputhint::hangul(bigo);
     m_birth = date("BirthDay");
@@ -70,7 +70,7 @@ TCrossForm::TCrossForm(QWidget* parent) : QDialog(parent)
     m_outPay = money("OutPay");
     m_inPay = money("InPay");
     m_miPay = money("MiPay");
-    m_payGubun = salesform::choice(this, "PayGubun", sales::kindsOffered(sales::Service::Breeding));
+    m_payGubun = saleform::choice(this, "PayGubun", sales::kindsOffered(sales::Service::Breeding));
 
     auto* g = new QGridLayout;
     auto put = [&](int r, int c, const QString& caption, QWidget* w) {
@@ -147,7 +147,7 @@ void TCrossForm::done(int result)
 
 bool TCrossForm::eventFilter(QObject* o, QEvent* e)
 {
-    if (e->type() == QEvent::FocusOut && salesform::leaving(static_cast<QFocusEvent*>(e))) {
+    if (e->type() == QEvent::FocusOut && saleform::leaving(static_cast<QFocusEvent*>(e))) {
         if (o == m_mating)
             guarded(this, [this] { matingLeft(); });
         else if (o == m_outPay)
@@ -173,7 +173,7 @@ void TCrossForm::outPayLeft()
     const double out = m_outPay->value(&ok);
     // Not a number: the binder says so as the box is left.
     if (ok)
-        salesform::putAmount(Dm->DbCross, m_inPay, QStringLiteral("InPay"), out);
+        saleform::putAmount(Dm->DbCross, m_inPay, QStringLiteral("InPay"), out);
 }
 
 void TCrossForm::inPayLeft()
@@ -184,7 +184,7 @@ void TCrossForm::inPayLeft()
     const double out = m_outPay->value(&outOk);
     const double in = m_inPay->value(&inOk);
     if (outOk && inOk)
-        salesform::putAmount(Dm->DbCross, m_miPay, QStringLiteral("MiPay"), out - in);
+        saleform::putAmount(Dm->DbCross, m_miPay, QStringLiteral("MiPay"), out - in);
 }
 
 void TCrossForm::writeBirthDates()
@@ -194,7 +194,7 @@ void TCrossForm::writeBirthDates()
     row->fieldByName(QStringLiteral("BirthDay")).setAsString(m_birth->dateText());
 }
 
-bool TCrossForm::attempt(const std::function<void()>& step) { return salesform::attempt(this, step); }
+bool TCrossForm::attempt(const std::function<void()>& step) { return saleform::settle(this, step); }
 
 // ---- a new mating --------------------------------------------------------------
 
@@ -207,9 +207,9 @@ void TFrmCross::applyClicked()
     // Every amount is read before anything moves, so a box that is not a
     // number stops the apply with its own message.
     const bool read = attempt([&] {
-        sale.outPay = salesform::amount(m_outPay, QStringLiteral("금액"));
-        sale.inPay = salesform::amount(m_inPay, QStringLiteral("입금액"));
-        sale.miPay = salesform::amount(m_miPay, QStringLiteral("미수금액"));
+        sale.outPay = saleform::amount(m_outPay, QStringLiteral("금액"));
+        sale.inPay = saleform::amount(m_inPay, QStringLiteral("입금액"));
+        sale.miPay = saleform::amount(m_miPay, QStringLiteral("미수금액"));
     });
     if (!read || !m_binder->flush())
         return;

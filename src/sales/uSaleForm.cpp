@@ -6,6 +6,7 @@
 #include "sales/Settlement.h"
 #include "store/Table.h"
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,6 +106,30 @@ void put(QGridLayout* g, int row, int col, const QString& caption, QWidget* box)
 {
     g->addWidget(new QLabel(caption, box->parentWidget()), row, col * 2);
     g->addWidget(box, row, col * 2 + 1);
+}
+
+QComboBox* choice(QWidget* parent, const char* field, const QStringList& items)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(field));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->addItems(items);
+    c->setCurrentIndex(-1);
+    inputhint::hangul(c);
+    return c;
+}
+
+bool leaving(const QFocusEvent* e)
+{
+    const Qt::FocusReason why = e->reason();
+    return why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason;
+}
+
+void putAmount(store::Table* row, MoneyEdit* box, const QString& field, double value)
+{
+    row->fieldByName(field).setAsFloat(value);
+    box->setValue(value);
 }
 
 } // namespace saleform

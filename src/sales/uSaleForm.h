@@ -6,6 +6,7 @@
 class DateEdit;
 class MoneyEdit;
 class QComboBox;
+class QFocusEvent;
 class QGridLayout;
 class QLineEdit;
 class QWidget;
@@ -48,5 +49,16 @@ void cancelPending(store::Table* row);
 
 // Two caption/box columns: put(row, col, caption, box).
 void put(QGridLayout* g, int row, int col, const QString& caption, QWidget* box);
+
+// A list box that also takes free text (a payment kind box the user emptied
+// is refused on apply, not here), named after its field, without a row's limit.
+QComboBox* choice(QWidget* parent, const char* field, const QStringList& items);
+
+// A focus-out that really leaves the box: a message box or an open list
+// taking the focus does not.
+bool leaving(const QFocusEvent* e);
+
+// Puts an amount worked out from other boxes into a box and its field.
+void putAmount(store::Table* row, MoneyEdit* box, const QString& field, double value);
 
 } // namespace saleform
