@@ -232,6 +232,8 @@ void TFrmRefList::addClicked()
         t->append();
         if (numbered)
             t->fieldByName(m_member.codeField).setAsInteger(code);
+        else if (m_member.nextCode)
+            t->fieldByName(m_member.codeField).setAsString(m_member.nextCode());
         for (const auto& v : m_member.newRowValues)
             t->fieldByName(v.first).setValue(v.second);
         runInput();

@@ -90,6 +90,7 @@ struct RefListMember {
     store::TableModel* TDm::*model;
     QString codeField;
     QString maxSql;                                // empty: the user types the code
+    std::function<QString()> nextCode;             // a code given as text ("0001"), in place of maxSql
     QList<QPair<QString, QVariant>> newRowValues;  // set on a new row beside its code
     QString deleteQuestion;
     bool editOnEmptyStartsNew = false;             // staff: "수정" on an empty list adds
