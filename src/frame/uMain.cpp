@@ -5,6 +5,7 @@
 #include "platform/Pictures.h"
 #include "frame/SellerInfo.h"
 #include "frame/uAbout.h"
+#include "cashbook/uAccount.h"
 #include "customers/uBirthDayCalcu.h"
 #include "customers/uCustomer.h"
 #include "frame/uLogin.h"
@@ -98,7 +99,7 @@ void TFrmMain::buildMenu()
     QMenu* m = bar->addMenu(QStringLiteral("관  리"));
     item(m, QStringLiteral("고객 관리"), &TMyMenu::customer, true);
     item(m, QStringLiteral("상품 관리"), nullptr, false);
-    item(m, QStringLiteral("금전 출납부"), nullptr, false);
+    item(m, QStringLiteral("금전 출납부"), &TMyMenu::cashBook, true);
     item(m, QStringLiteral("분     석"), nullptr, false);
     m->addSeparator();
     item(m, QStringLiteral("로그오프"), &TMyMenu::logOff, true);
@@ -242,6 +243,14 @@ void TMyMenu::grooming() { TFrmStyle::execute(m_main); }
 void TMyMenu::clinic() { TFrmClinicStyle::execute(m_main); }
 void TMyMenu::carePay() { TFrmCarePay::execute(m_main); }
 void TMyMenu::staff() { TFrmDamdang::execute(m_main); }
+
+void TMyMenu::cashBook()
+{
+    // The item is disabled for the restricted level; a stray trigger does nothing either.
+    if (login::currentRestricted())
+        return;
+    TFrmAccount::execute(m_main);
+}
 void TMyMenu::postalCodes() { TFrmZipcode::execute(m_main); }
 
 void TMyMenu::backup() { TFrmBackup::execute(m_main); }

@@ -55,6 +55,7 @@ public:
     explicit TMyMenu(TFrmMain* main) : QObject(main), m_main(main) {}
 
     void customer();
+    void cashBook();
     void birthdays();
     void backup();
     void rebuild();
