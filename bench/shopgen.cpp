@@ -513,7 +513,7 @@ private:
             care.add({i + 1, u8(kCare[i].name), double(kCare[i].price)});
         Inserter gaejung(m_db, "GAEJUNG", "GaejungCode,GaejungName,InorOut");
         for (const Account& a : kAccounts)
-            gaejung.add({u8(a.code), u8(a.name), a.income ? u8("입금") : u8("출금")});
+            gaejung.add({u8(a.code), u8(a.name), a.income ? u8("수입") : u8("지출")});
         Inserter user(m_db, "User", "Sangho,SaNo,Uptae,Jongmok,Name,Post,Juso1,Juso2,Tel,Fax");
         user.add({u8("해피펫 동물병원"), QStringLiteral("214-81-35790"), u8("서비스"), u8("동물병원,애견미용"),
                   u8("김해피"), QStringLiteral("06236"), u8("서울특별시 강남구 테헤란로 123"), u8("1층"),

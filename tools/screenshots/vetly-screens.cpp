@@ -5,6 +5,11 @@
 // saved to the shop: every dialog is closed without applying.
 #include "base/Login.h"
 #include "base/ProgramDir.h"
+#include "cashbook/uAccount.h"
+#include "cashbook/uAccountInput.h"
+#include "cashbook/uGaejung.h"
+#include "cashbook/uRebuild.h"
+#include "platform/Inputs.h"
 #include "customers/uBirthDayCalcu.h"
 #include "customers/uCustomer.h"
 #include "customers/uGoFind.h"
@@ -190,6 +195,26 @@ int main(int argc, char** argv)
         {"backup", false, [] { return new TFrmBackup; }, {}, {}},
         {"restore", false, [] { return new TFrmRestore; }, {}, {}},
         {"datarebuild", false, [] { return new TFrmDataRebuild; }, {}, {}},
+        {"account", false, [] {
+             auto* a = new TFrmAccount;
+             // The demo shop's last month of the book.
+             Dm->DbAccount->setIndexName(QStringLiteral("iGDate"));
+             Dm->DbAccount->last();
+             const QDate last = QDate::fromString(Dm->DbAccount->fieldByName(QStringLiteral("GDate")).asString(),
+                                                  QStringLiteral("yyyy-MM-dd"));
+             a->date1()->setDateText(last.addMonths(-1).toString(QStringLiteral("yyyy-MM-dd")));
+             a->date2()->setDateText(last.toString(QStringLiteral("yyyy-MM-dd")));
+             return a;
+         }, {}, {}},
+        {"accountinput", false, [] {
+             auto* d = new TFrmAccountInPut;
+             d->setCode(QStringLiteral("0002"));
+             d->pickAccount();
+             return d;
+         }, [] { Dm->DbAccount->append(); }, cancelAll},
+        {"gaejung", false, [] { return new TFrmGaejung; }, {}, {}},
+        {"gaejunginput", false, [] { return new TFrmGaejungInput; }, [] { Dm->DbGaejung->edit(); }, cancelAll},
+        {"rebuild", false, [] { return new TFrmRebuild; }, {}, {}},
     };
     int written = 0;
     for (const Screen& s : screens) {
