@@ -1,4 +1,5 @@
 #include "customers/uCustomer.h"
+#include "customers/uYeyak.h"
 #include "customers/CustomerRules.h"
 #include "customers/Deletion.h"
 #include "customers/ReservationAlert.h"
@@ -676,7 +677,8 @@ void TFrmCustomer::afterSale()
 
 void TFrmCustomer::reservationClicked()
 {
-    // The reservation dialog opens here once it exists; the alert already works.
+    TFrmYeyak::execute(this);
+    checkReservations();
 }
 
 void TFrmCustomer::checkReservations()

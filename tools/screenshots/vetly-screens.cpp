@@ -18,6 +18,8 @@
 #include "customers/uMessage.h"
 #include "customers/uPetEdit.h"
 #include "customers/uPetInput.h"
+#include "customers/uYeyak.h"
+#include "customers/uYeyakInput.h"
 #include "frame/uAbout.h"
 #include "frame/uLogin.h"
 #include "frame/uMain.h"
@@ -215,6 +217,14 @@ int main(int argc, char** argv)
         {"gaejung", false, [] { return new TFrmGaejung; }, {}, {}},
         {"gaejunginput", false, [] { return new TFrmGaejungInput; }, [] { Dm->DbGaejung->edit(); }, cancelAll},
         {"rebuild", false, [] { return new TFrmRebuild; }, {}, {}},
+        {"yeyak", true, [] {
+             auto* y = new TFrmYeyak;
+             y->fromBox()->setDateText(QStringLiteral("2025-12-01"));
+             y->toBox()->setDateText(QStringLiteral("2025-12-31"));
+             y->findClicked();
+             return y;
+         }, {}, {}},
+        {"yeyakinput", false, [] { return new TFrmYeyakInput; }, {}, {}},
     };
     int written = 0;
     for (const Screen& s : screens) {
