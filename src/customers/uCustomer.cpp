@@ -1,4 +1,5 @@
 #include "customers/uCustomer.h"
+#include "customers/uContract.h"
 #include "customers/uYeyak.h"
 #include "customers/CustomerRules.h"
 #include "customers/Deletion.h"
@@ -319,12 +320,13 @@ QWidget* TFrmCustomer::buildPetsAndHotel()
     connect(Dm->DbPet, &DataSet::currentChanged, this, refreshPet);
     refreshPet();
 
-    // The sale contract is written from the pet list's menu once that screen exists.
+    // The sale contract of the current pet, when the customer has one.
     m_pets->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_pets, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
         QAction* contract = menu.addAction(QStringLiteral("계약서 작성"));
-        contract->setEnabled(false);
+        contract->setEnabled(Dm->DbPet->active() && !Dm->DbPet->isEmpty());
+        connect(contract, &QAction::triggered, this, [this] { TFrmContract::execute(this); });
         menu.exec(m_pets->viewport()->mapToGlobal(at));
     });
 
