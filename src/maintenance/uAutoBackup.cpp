@@ -17,6 +17,8 @@ TFrmAutoBackup::TFrmAutoBackup(QWidget* parent) : QDialog(parent)
     m_panel = new ArchivePanel(QStringLiteral("압축파일"), true, this);
     m_end = new QPushButton(QStringLiteral("종료"), this);
     m_end->setAutoDefault(false);
+    // Enter ends it, wherever the focus is once the archive is written.
+    m_end->setDefault(true);
     connect(m_end, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* buttons = new QHBoxLayout;
@@ -50,6 +52,7 @@ void TFrmAutoBackup::runBackup()
         m_panel->setStatus(QString());
     }
     m_done = r.ok;
+    m_end->setFocus();
     if (r.ok)
         m_panel->setStatus(QStringLiteral(" ") + QString::number(r.files) + QStringLiteral(" 개의 파일을 압축하였습니다."));
     else

@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextEdit>
+#include <QToolButton>
 #include <cmath>
 
 QValidator::State ByteLimitValidator::validate(QString& input, int&) const
@@ -219,6 +221,41 @@ bool EnterNavigator::eventFilter(QObject* o, QEvent* e)
     default:
         return false;
     }
+}
+
+// ---- ButtonEnter -----------------------------------------------------------------
+
+void ButtonEnter::install()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || app->findChild<ButtonEnter*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    app->installEventFilter(new ButtonEnter(app));
+}
+
+namespace {
+// Every program that has our widgets has the rule, the tests and tools too.
+void installButtonEnter() { ButtonEnter::install(); }
+Q_COREAPP_STARTUP_FUNCTION(installButtonEnter)
+} // namespace
+
+bool ButtonEnter::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
+        return false;
+    if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    auto* b = qobject_cast<QAbstractButton*>(o);
+    if (!b || !(qobject_cast<QPushButton*>(b) || qobject_cast<QToolButton*>(b)))
+        return false;
+    // Taken here, before the button or its dialog sees it, so only this
+    // button acts and only on the first press of the key.
+    if (!k->isAutoRepeat() && b->isEnabled() && b->isVisible())
+        b->click();
+    return true;
 }
 
 // ---- ListKeys --------------------------------------------------------------------

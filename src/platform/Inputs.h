@@ -89,6 +89,21 @@ private:
     bool m_arrows;
 };
 
+// Enter on a focused push or tool button presses that button, once, in
+// every window: a dialog's default button does not go in its place, a
+// button that is not autoDefault is not dead to Enter, and a held-down key
+// does not press it again. The rule is put on the application as it starts.
+class ButtonEnter : public QObject {
+    Q_OBJECT
+public:
+    // On the running application; a second call does nothing.
+    static void install();
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    using QObject::QObject;
+};
+
 // List screens: Insert adds, Enter edits, Delete deletes, Esc closes,
 // Space searches. Any key may be left unmapped (nullptr).
 class ListKeys : public QObject {

@@ -236,6 +236,20 @@ private Q_SLOTS:
         QCOMPARE(autoBackups, shown); // the automatic backup opens when the reminder is due
     }
 
+    // The exit reminder's backup ends with Enter once the archive is written.
+    void exitBackupEndsOnEnter()
+    {
+        TFrmAutoBackup dlg;
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QTRY_VERIFY(dlg.succeeded());
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QTest::keyClick(focused, Qt::Key_Return);
+        QVERIFY(!dlg.isVisible());
+    }
+
     void reminderOnceADay()
     {
         setBackup("2026-12-08", 7);

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -27,6 +28,23 @@ class MemberDialog : public FamilyDialog {
     Q_OBJECT
 public:
     using FamilyDialog::FamilyDialog;
+};
+
+// A dialog that acts on Enter itself, as the greeting does.
+class EnterDialog : public QDialog {
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+    int enters = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+            ++enters;
+        else
+            QDialog::keyPressEvent(e);
+    }
 };
 
 class TstPlatform : public QObject {
@@ -367,6 +385,71 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), c);
         QTest::keyClick(c, Qt::Key_Up);
         QCOMPARE(QApplication::focusWidget(), b);
+    }
+
+    // Enter on a button presses that button once: not the default one, not
+    // the dialog's own Enter, not twice for an autoDefault button.
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<int>("key");
+        QTest::newRow("plain button") << "plain" << int(Qt::Key_Return);
+        QTest::newRow("plain button, keypad Enter") << "plain" << int(Qt::Key_Enter);
+        QTest::newRow("autoDefault button") << "auto" << int(Qt::Key_Return);
+        QTest::newRow("the default button") << "default" << int(Qt::Key_Return);
+        QTest::newRow("tool button") << "tool" << int(Qt::Key_Return);
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, focused);
+        QFETCH(int, key);
+        EnterDialog dlg;
+        auto* lay = new QVBoxLayout(&dlg);
+        auto* box = new QLineEdit(&dlg);
+        auto* plain = new QPushButton("plain", &dlg);
+        auto* autoDefault = new QPushButton("auto", &dlg);
+        auto* byDefault = new QPushButton("default", &dlg);
+        auto* tool = new QToolButton(&dlg);
+        tool->setText("tool");
+        tool->setFocusPolicy(Qt::StrongFocus);
+        plain->setAutoDefault(false);
+        autoDefault->setAutoDefault(true);
+        byDefault->setDefault(true);
+        QMap<QString, int> clicks;
+        for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{plain, autoDefault, byDefault, tool}) {
+            lay->addWidget(b);
+            const QString name = b->text();
+            connect(b, &QAbstractButton::clicked, [&clicks, name] { ++clicks[name]; });
+        }
+        lay->insertWidget(0, box);
+        EnterNavigator::install(&dlg);
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QAbstractButton* target = nullptr;
+        for (QAbstractButton* b : dlg.findChildren<QAbstractButton*>())
+            if (b->text() == focused)
+                target = b;
+        QVERIFY(target);
+        target->setFocus();
+        QCOMPARE(QApplication::focusWidget(), target);
+
+        const auto modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+        QCOMPARE(clicks, (QMap<QString, int>{{focused, 1}}));
+        QCOMPARE(dlg.enters, 0);
+
+        // A key held down repeats its press: the button is not pressed again.
+        QKeyEvent repeat(QEvent::KeyPress, key, modifiers, QString(), true);
+        QApplication::sendEvent(target, &repeat);
+        QCOMPARE(clicks, (QMap<QString, int>{{focused, 1}}));
+
+        // In a box Enter still walks on, and presses nothing.
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), plain);
+        QCOMPARE(clicks, (QMap<QString, int>{{focused, 1}}));
+        QVERIFY(dlg.isVisible());
     }
 
     void listKeysPressButtons()

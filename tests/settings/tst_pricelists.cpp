@@ -13,6 +13,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -306,6 +307,49 @@ private Q_SLOTS:
         TFrmStyle list;
         list.addClicked();
         QCOMPARE(disk("SELECT Code || StyleName || OutPay FROM Style"), QString("1발톱정리1234567.0"));
+    }
+
+    // The clerk's way through an entry: name, Enter, price, Enter lands on
+    // the save button, and Enter there saves. On the cancel button Enter
+    // cancels.
+    void enterOnTheButtonsSavesOrCancels_data()
+    {
+        QTest::addColumn<bool>("toCancel");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("save") << false << "1발톱정리15000.0";
+        QTest::newRow("cancel") << true << "";
+    }
+    void enterOnTheButtonsSavesOrCancels()
+    {
+        QFETCH(bool, toCancel);
+        QFETCH(QString, saved);
+        prompts->onDialog<TFrmRefInput>([&](TFrmRefInput& d) {
+            d.show();
+            QApplication::setActiveWindow(&d);
+            QVERIFY(QTest::qWaitForWindowActive(&d));
+            QLineEdit* name = d.edit("StyleName");
+            QLineEdit* price = d.edit("OutPay");
+            typeHangul(name, "발톱정리");
+            QTest::keyClick(name, Qt::Key_Return);
+            QTest::keyClicks(price, "15000");
+            QTest::keyClick(price, Qt::Key_Return);
+            auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            QVERIFY(button);
+            QCOMPARE(button->text(), QString("적  용"));
+            if (toCancel) {
+                QTest::keyClick(button, Qt::Key_Tab);
+                button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+                QVERIFY(button);
+                QCOMPARE(button->text(), QString("취  소"));
+            }
+            QTest::keyClick(button, Qt::Key_Return);
+            QVERIFY(!d.isVisible());
+        });
+        TFrmStyle list;
+        list.addClicked();
+        QCOMPARE(prompts->texts("error"), QStringList());
+        QCOMPARE(disk("SELECT ifnull(group_concat(Code || StyleName || OutPay), '') FROM Style"), saved);
+        QVERIFY(!list.table()->editing());
     }
 
     void nameStopsAtTheFieldsSize()
