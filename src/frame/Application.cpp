@@ -15,7 +15,10 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTextStream>
+#include <QTranslator>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -132,6 +135,23 @@ int prepareOnly()
 
 } // namespace
 
+bool useKorean(QCoreApplication& app)
+{
+    const QLocale korean(QLocale::Korean, QLocale::SouthKorea);
+    QLocale::setDefault(korean);
+    // Qt's folder on a system that has it; beside the program where it is
+    // shipped with the program.
+    const QStringList folders{QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                              QCoreApplication::applicationDirPath() + QStringLiteral("/translations")};
+    for (const QString& folder : folders) {
+        auto* t = new QTranslator(&app);
+        if (t->load(korean, QStringLiteral("qtbase"), QStringLiteral("_"), folder) && QCoreApplication::installTranslator(t))
+            return true;
+        delete t;
+    }
+    return false;
+}
+
 int runVetly(int argc, char* argv[])
 {
     QStringList args;
@@ -173,6 +193,7 @@ int runVetly(int argc, char* argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(VETLY_VERSION_TEXT));
+    useKorean(app);
     skin::apply(app);
 
     auto splash = std::make_unique<TFrmSplash>();

@@ -2,8 +2,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 DialogPrompter g_dialogs;
@@ -23,51 +25,105 @@ QString Prompter::displayText(const QString& text)
     return t;
 }
 
+std::unique_ptr<QMessageBox> DialogPrompter::messageBox(const QString& text, Kind kind, QWidget* parent)
+{
+    auto box = std::make_unique<QMessageBox>(owner(parent));
+    box->setWindowTitle(QApplication::applicationDisplayName());
+    box->setText(displayText(text));
+    box->setIcon(kind == Kind::Error     ? QMessageBox::Critical
+                 : kind == Kind::Warning ? QMessageBox::Warning
+                                         : QMessageBox::Information);
+    box->addButton(QStringLiteral("확인"), QMessageBox::AcceptRole);
+    return box;
+}
+
+std::unique_ptr<QMessageBox> DialogPrompter::questionBox(const QString& text, Kind kind, QWidget* parent)
+{
+    auto box = std::make_unique<QMessageBox>(owner(parent));
+    box->setWindowTitle(QApplication::applicationDisplayName());
+    box->setText(displayText(text));
+    box->setIcon(kind == Kind::Information ? QMessageBox::Information
+                 : kind == Kind::Warning    ? QMessageBox::Warning
+                                            : QMessageBox::Question);
+    QPushButton* yes = box->addButton(QStringLiteral("예"), QMessageBox::YesRole);
+    box->addButton(QStringLiteral("아니오"), QMessageBox::NoRole);
+    box->setDefaultButton(yes);
+    return box;
+}
+
+std::unique_ptr<QInputDialog> DialogPrompter::inputDialog(const QString& caption, const QString& prompt,
+                                                          const QString& value, QWidget* parent)
+{
+    auto dlg = std::make_unique<QInputDialog>(owner(parent));
+    dlg->setWindowTitle(caption);
+    dlg->setLabelText(displayText(prompt));
+    dlg->setInputMode(QInputDialog::TextInput);
+    dlg->setTextValue(value);
+    // Our own words, whether or not Qt's Korean texts could be loaded.
+    dlg->setOkButtonText(QStringLiteral("확인"));
+    dlg->setCancelButtonText(QStringLiteral("취소"));
+    // Qt makes the dialog just as wide as its box and prompt, and the title
+    // bar then cuts the caption. The prompt's label is widened to leave room
+    // for the caption beside the title bar's icon and buttons (the dialog
+    // fixes its own size from its contents, so the dialog's own minimum
+    // would not hold).
+    if (auto* label = dlg->findChild<QLabel*>()) {
+        const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+        label->setMinimumWidth(std::max(280, title.horizontalAdvance(caption) + 160));
+    }
+    return dlg;
+}
+
+std::unique_ptr<QFileDialog> DialogPrompter::fileDialog(const QString& caption, const QString& dir,
+                                                        const QString& filter, bool save, QWidget* parent)
+{
+    auto dlg = std::make_unique<QFileDialog>(owner(parent), caption, dir, filter);
+    // Qt's own dialog, so it speaks Korean on every system.
+    dlg->setOption(QFileDialog::DontUseNativeDialog);
+    dlg->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    return dlg;
+}
+
 void DialogPrompter::message(const QString& text, Kind kind, QWidget* parent)
 {
-    QMessageBox box(owner(parent));
-    box.setWindowTitle(QApplication::applicationDisplayName());
-    box.setText(displayText(text));
-    box.setIcon(kind == Kind::Error     ? QMessageBox::Critical
-                : kind == Kind::Warning ? QMessageBox::Warning
-                                        : QMessageBox::Information);
-    box.addButton(QStringLiteral("확인"), QMessageBox::AcceptRole);
-    box.exec();
+    messageBox(text, kind, parent)->exec();
 }
 
 bool DialogPrompter::ask(const QString& text, Kind kind, QWidget* parent)
 {
-    QMessageBox box(owner(parent));
-    box.setWindowTitle(QApplication::applicationDisplayName());
-    box.setText(displayText(text));
-    box.setIcon(kind == Kind::Information ? QMessageBox::Information
-                : kind == Kind::Warning    ? QMessageBox::Warning
-                                           : QMessageBox::Question);
-    QPushButton* yes = box.addButton(QStringLiteral("예"), QMessageBox::YesRole);
-    box.addButton(QStringLiteral("아니오"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
-    box.exec();
-    return box.clickedButton() == yes;
+    const auto box = questionBox(text, kind, parent);
+    box->exec();
+    QAbstractButton* clicked = box->clickedButton();
+    return clicked && box->buttonRole(clicked) == QMessageBox::YesRole;
 }
 
 std::optional<QString> DialogPrompter::input(const QString& caption, const QString& prompt, const QString& value,
                                              QWidget* parent)
 {
-    bool ok = false;
-    const QString s = QInputDialog::getText(owner(parent), caption, displayText(prompt), QLineEdit::Normal, value, &ok);
-    if (!ok)
+    const auto dlg = inputDialog(caption, prompt, value, parent);
+    if (dlg->exec() != QDialog::Accepted)
         return std::nullopt;
-    return s;
+    return dlg->textValue();
 }
+
+namespace {
+QString chosenFile(QFileDialog& dlg)
+{
+    if (dlg.exec() != QDialog::Accepted)
+        return QString();
+    return dlg.selectedFiles().value(0);
+}
+} // namespace
 
 QString DialogPrompter::openFile(const QString& caption, const QString& dir, const QString& filter, QWidget* parent)
 {
-    return QFileDialog::getOpenFileName(owner(parent), caption, dir, filter);
+    return chosenFile(*fileDialog(caption, dir, filter, false, parent));
 }
 
 QString DialogPrompter::saveFile(const QString& caption, const QString& dir, const QString& filter, QWidget* parent)
 {
-    return QFileDialog::getSaveFileName(owner(parent), caption, dir, filter);
+    return chosenFile(*fileDialog(caption, dir, filter, true, parent));
 }
 
 int DialogPrompter::run(QDialog& dialog) { return dialog.exec(); }

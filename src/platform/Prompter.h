@@ -5,9 +5,13 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
+class QFileDialog;
+class QInputDialog;
+class QMessageBox;
 class QWidget;
 
 // Every message box, question, file choice and every one of our own modal
@@ -42,6 +46,14 @@ public:
 // The real one: Qt dialogs with Korean buttons.
 class DialogPrompter : public Prompter {
 public:
+    // The dialogs as they are shown, made ready but not run.
+    static std::unique_ptr<QMessageBox> messageBox(const QString& text, Kind kind, QWidget* parent);
+    static std::unique_ptr<QMessageBox> questionBox(const QString& text, Kind kind, QWidget* parent);
+    static std::unique_ptr<QInputDialog> inputDialog(const QString& caption, const QString& prompt,
+                                                     const QString& value, QWidget* parent);
+    static std::unique_ptr<QFileDialog> fileDialog(const QString& caption, const QString& dir, const QString& filter,
+                                                   bool save, QWidget* parent);
+
     void message(const QString& text, Kind kind, QWidget* parent) override;
     bool ask(const QString& text, Kind kind, QWidget* parent) override;
     std::optional<QString> input(const QString& caption, const QString& prompt, const QString& value,

@@ -1,6 +1,7 @@
 // Login, the main window's menu rights and status bar, and the exit reminder.
 #include "ScreenFixture.h"
 #include "base/Login.h"
+#include "frame/Application.h"
 #include "frame/SellerInfo.h"
 #include "frame/uLogin.h"
 #include "frame/uMain.h"
@@ -11,13 +12,43 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
 
 using namespace store;
+
+namespace {
+
+// What a person reads in a dialog: its title, labels and button captions.
+QStringList visibleTexts(QDialog& d)
+{
+    QStringList out{d.windowTitle()};
+    for (QLabel* l : d.findChildren<QLabel*>())
+        if (l->isVisible() && !l->text().isEmpty())
+            out << l->text();
+    for (QAbstractButton* b : d.findChildren<QAbstractButton*>())
+        if (b->isVisible() && !b->text().isEmpty())
+            out << b->text();
+    return out;
+}
+
+QStringList buttonTexts(QDialog& d)
+{
+    QStringList out;
+    for (QAbstractButton* b : d.findChildren<QAbstractButton*>())
+        if (b->isVisible() && !b->text().isEmpty())
+            out << b->text();
+    out.sort();
+    return out;
+}
+
+} // namespace
 
 class TstFrame : public QObject {
     Q_OBJECT
@@ -248,6 +279,44 @@ private Q_SLOTS:
         QVERIFY(focused);
         QTest::keyClick(focused, Qt::Key_Return);
         QVERIFY(!dlg.isVisible());
+    }
+
+    // Qt's own dialogs, as the prompter makes them, show no English.
+    void qtDialogsSpeakKorean()
+    {
+        if (!useKorean(*qApp))
+            QSKIP("Qt's Korean translation qtbase_ko.qm is not installed: Qt's dialogs stay English");
+        QCOMPARE(QLocale().language(), QLocale::Korean);
+        const QStringList english{"OK",       "Cancel",        "Yes",         "No",         "Open",
+                                  "Save",     "Save As",       "Close",       "Apply",      "Look in:",
+                                  "File name:", "Files of type:", "Back",     "Forward",    "Parent Directory",
+                                  "Create New Folder", "List View", "Detail View", "Name", "Size",
+                                  "Type",     "Date Modified", "Choose",      "Directory:", "Find Directory"};
+        const auto check = [&](QDialog& d) {
+            d.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&d));
+            for (QString t : visibleTexts(d)) {
+                t.remove('&');
+                QVERIFY2(!english.contains(t), qPrintable(QString("'%1' in '%2'").arg(t, d.windowTitle())));
+            }
+        };
+
+        auto input = DialogPrompter::inputDialog("신규고객등록", "성명을 입력하세요", QString(), nullptr);
+        check(*input);
+        QCOMPARE(buttonTexts(*input), (QStringList{"취소", "확인"}));
+        // The title bar holds the caption beside its icon and three buttons.
+        const QFontMetrics titleFont(QApplication::font("QMdiSubWindowTitleBar"));
+        QVERIFY(input->width() >= titleFont.horizontalAdvance(input->windowTitle()) + 140);
+
+        auto question = DialogPrompter::questionBox("지울까요?", Prompter::Kind::Question, nullptr);
+        check(*question);
+        QCOMPARE(buttonTexts(*question), (QStringList{"아니오", "예"}));
+
+        for (bool save : {false, true}) {
+            auto files = DialogPrompter::fileDialog("사진 선택", home->path(), "그림 파일 (*.jpg *.bmp)", save, nullptr);
+            QVERIFY(files->testOption(QFileDialog::DontUseNativeDialog));
+            check(*files);
+        }
     }
 
     void reminderOnceADay()

@@ -20,6 +20,7 @@
 #include "customers/uPetInput.h"
 #include "customers/uYeyak.h"
 #include "customers/uYeyakInput.h"
+#include "frame/Application.h"
 #include "frame/uAbout.h"
 #include "frame/uLogin.h"
 #include "frame/uMain.h"
@@ -50,7 +51,10 @@
 #include "store/uDm.h"
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QTextStream>
 #include <QTimer>
 #include <functional>
@@ -95,6 +99,7 @@ void cancelAll()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    useKorean(app);
     skin::apply(app);
     QTextStream err(stderr);
     QStringList args = app.arguments().mid(1);
@@ -225,6 +230,16 @@ int main(int argc, char** argv)
              return y;
          }, {}, {}},
         {"yeyakinput", false, [] { return new TFrmYeyakInput; }, {}, {}},
+        // Qt's own dialogs as the prompter shows them.
+        {"prompt-input", false,
+         [] { return DialogPrompter::inputDialog(QStringLiteral("신규고객등록"), QStringLiteral("성명을 입력하세요"), QString(), nullptr).release(); },
+         {}, {}},
+        {"prompt-question", false,
+         [] { return DialogPrompter::questionBox(QStringLiteral("선택된 우편번호가 삭제됩니다.\r\r우편번호를 삭제할까요?"), Prompter::Kind::Question, nullptr).release(); },
+         {}, {}},
+        {"prompt-openfile", false,
+         [] { return DialogPrompter::fileDialog(QStringLiteral("사진 선택"), ProgramDir::path(), QStringLiteral("그림 파일 (*.jpg *.bmp)"), false, nullptr).release(); },
+         {}, {}},
     };
     int written = 0;
     for (const Screen& s : screens) {
