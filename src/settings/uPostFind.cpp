@@ -19,6 +19,14 @@ struct CloseAfter {
     ~CloseAfter() { q->close(); }
 };
 
+bool directoryEmpty()
+{
+    store::Query any(Dm->db(), QStringLiteral("ZipcodeAny"));
+    any.setSql(QStringLiteral("SELECT Zipcode FROM Zipcode LIMIT 1"));
+    any.open();
+    return any.isEmpty();
+}
+
 QString text(store::Query* q, const char* field) { return q->fieldByName(QString::fromLatin1(field)).asString(); }
 
 } // namespace
@@ -74,7 +82,12 @@ std::optional<PostalAddress> TFrmPostFind::lookup(const QString& typed, QWidget*
     q->setParam(QStringLiteral("dong"), typed);
     q->open();
     if (q->isEmpty()) {
-        Prompter::get().info(QStringLiteral("자료가 없습니다."), parent);
+        // A new shop has no postal directory yet: say where it comes from.
+        Prompter::get().info(directoryEmpty()
+                                 ? QStringLiteral("우편번호 자료가 비어 있습니다.\r기초 등록 → 우편번호 등록에서 "
+                                                  "[가져오기]로 우편번호 파일을 불러오세요.")
+                                 : QStringLiteral("자료가 없습니다."),
+                             parent);
         return std::nullopt;
     }
     TFrmPostFind dlg(parent);

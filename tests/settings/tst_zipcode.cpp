@@ -20,6 +20,8 @@ using namespace store;
 namespace {
 const QString kAskDelete = "선택된 우편번호가 삭제됩니다.\r\r우편번호를 삭제할까요?";
 const QString kNone = "자료가 없습니다.";
+const QString kNoDirectory =
+    "우편번호 자료가 비어 있습니다.\r기초 등록 → 우편번호 등록에서 [가져오기]로 우편번호 파일을 불러오세요.";
 } // namespace
 
 class TstZipcode : public QObject {
@@ -303,6 +305,30 @@ private Q_SLOTS:
         QCOMPARE(prompts->entries.first().kind, QString("message"));
         QVERIFY(!Dm->QrAnalyze->active());
         QCOMPARE(disk("SELECT count(*) FROM Zipcode"), QString("4"));
+    }
+
+    // A new shop has no postal directory: the lookup says where to get one,
+    // not that the town is unknown.
+    void lookupOnAnEmptyDirectory_data()
+    {
+        QTest::addColumn<bool>("filled");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("empty, a town") << false << "역삼" << kNoDirectory;
+        QTest::newRow("empty, nothing typed") << false << "" << kNoDirectory;
+        QTest::newRow("filled, no such town") << true << "없는동" << kNone;
+    }
+    void lookupOnAnEmptyDirectory()
+    {
+        QFETCH(bool, filled);
+        QFETCH(QString, typed);
+        QFETCH(QString, said);
+        if (filled)
+            addTowns();
+        QVERIFY(!TFrmPostFind::lookup(typed, nullptr).has_value());
+        QCOMPARE(prompts->texts(), QStringList{said});
+        QCOMPARE(prompts->entries.first().kind, QString("message"));
+        QVERIFY(!Dm->QrAnalyze->active());
     }
 
     void lookupCancelledGivesNothing()
