@@ -140,6 +140,12 @@ TFrmGoInput::Page TFrmGoInput::personalPage()
     m_marry->setFixedWidth(100);
     m_mEm = choice(p1, "mEm", {QStringLiteral("양"), QStringLiteral("음")});
     m_ymarry = box(p1, "yMarryday", 100);
+    // This year's dates and the age follow from the dates and calendars
+    // chosen; nobody types them, and Enter, Tab and the arrows pass them by.
+    for (QLineEdit* e : {m_ybirth, m_nai, m_ymarry}) {
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+    }
     m_post1 = box(p1, "Post1", 80);
     auto* find1 = new QPushButton(QStringLiteral("찾기"), p1);
     m_juso11 = box(p1, "Juso11");
@@ -183,8 +189,8 @@ TFrmGoInput::Page TFrmGoInput::personalPage()
     connect(renumber, &QPushButton::clicked, this, &TFrmGoInput::renumberClicked);
     connect(find1, &QPushButton::clicked, this, &TFrmGoInput::findPost1);
     return {p1, QStringLiteral("신상정보"),
-            {name, nameEng, m_tel11, m_tel12, m_tel13, handphone, m_juno, m_sex, m_birth, m_bEm, m_ybirth, m_nai, m_marry,
-             m_mEm, m_ymarry, m_post1, find1, m_juso11, m_juso12, email},
+            {name, nameEng, m_tel11, m_tel12, m_tel13, handphone, m_juno, m_sex, m_birth, m_bEm, m_marry, m_mEm, m_post1,
+             find1, m_juso11, m_juso12, email},
             {name, m_juso11, m_juso12},
             {renumber, find1}};
 }

@@ -231,6 +231,48 @@ private Q_SLOTS:
         dlg.reject();
     }
 
+    // This year's dates and the age are the program's: they take no typing,
+    // and Enter, Tab and the arrows go past them.
+    void calculatedBoxesArePassedBy_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("Enter after the birthday's calendar") << "bEm" << int(Qt::Key_Return) << "MarryDay";
+        QTest::newRow("Tab after the birthday's calendar") << "bEm" << int(Qt::Key_Tab) << "MarryDay";
+        QTest::newRow("Up from the anniversary") << "MarryDay" << int(Qt::Key_Up) << "bEm";
+        QTest::newRow("Enter after the anniversary's calendar") << "mEm" << int(Qt::Key_Return) << "Post1";
+        QTest::newRow("Up from the postal code") << "Post1" << int(Qt::Key_Up) << "mEm";
+    }
+    void calculatedBoxesArePassedBy()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(QString, to);
+        moveTo("00001");
+        Table* g = Dm->DbGomast;
+        g->edit();
+        g->fieldByName("ybirthDay").setAsString("2026-03-07");
+        g->fieldByName("Nai").setAsInteger(42);
+        g->fieldByName("yMarryday").setAsString("2026-05-01");
+        TFrmGoInput dlg;
+        showActive(dlg);
+        QWidget* start = dlg.findChild<QWidget*>(from);
+        QVERIFY(start);
+        start->setFocus();
+        QTest::keyClick(start, Qt::Key(key));
+        QCOMPARE(QApplication::focusWidget()->objectName(), to);
+
+        for (const char* calculated : {"ybirthDay", "Nai", "yMarryday"}) {
+            QLineEdit* e = edit(dlg, calculated);
+            const QString shown = e->text();
+            QTest::keyClicks(e, "12");
+            QCOMPARE(e->text(), shown);
+        }
+        QVERIFY(dlg.isVisible());
+        dlg.reject();
+    }
+
     void saveWritesTheRow_data()
     {
         QTest::addColumn<bool>("newCustomer");
