@@ -1,6 +1,7 @@
 #include "platform/Prompter.h"
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -12,6 +13,19 @@ DialogPrompter g_dialogs;
 Prompter* g_current = nullptr;
 
 QWidget* owner(QWidget* parent) { return parent ? parent : QApplication::activeWindow(); }
+
+// The file list's "type" column: Qt's Korean texts lack these.
+class KoreanFileTypes : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QStringLiteral("폴더");
+        if (info.suffix().isEmpty())
+            return QStringLiteral("파일");
+        return QStringLiteral("%1 파일").arg(info.suffix());
+    }
+};
 } // namespace
 
 Prompter& Prompter::get() { return g_current ? *g_current : g_dialogs; }
@@ -82,6 +96,8 @@ std::unique_ptr<QFileDialog> DialogPrompter::fileDialog(const QString& caption, 
     dlg->setOption(QFileDialog::DontUseNativeDialog);
     dlg->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    static KoreanFileTypes types;
+    dlg->setIconProvider(&types);
     return dlg;
 }
 

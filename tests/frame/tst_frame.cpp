@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -316,6 +317,7 @@ private Q_SLOTS:
             auto files = DialogPrompter::fileDialog("사진 선택", home->path(), "그림 파일 (*.jpg *.bmp)", save, nullptr);
             QVERIFY(files->testOption(QFileDialog::DontUseNativeDialog));
             check(*files);
+            QCOMPARE(files->iconProvider()->type(QFileInfo(home->path())), QString("폴더")); // the list's type column
         }
     }
 
