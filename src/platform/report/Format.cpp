@@ -1,0 +1,149 @@
+#include "platform/report/Format.h"
+#include "base/uCommon.h"
+
+namespace report {
+
+namespace {
+
+bool isDateMask(const QString& mask)
+{
+    bool quoted = false;
+    QChar quote;
+    for (QChar c : mask) {
+        if (quoted) {
+            if (c == quote)
+                quoted = false;
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quoted = true;
+            quote = c;
+            continue;
+        }
+        switch (c.toLower().unicode()) {
+        case 'y': case 'm': case 'd': case 'h': case 'n': case 's':
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// The shapes dates and times are kept in by the store.
+QDateTime readDateTime(const QVariant& v)
+{
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.metaType().id() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    if (v.metaType().id() == QMetaType::QTime)
+        return QDateTime(QDate(1899, 12, 30), v.toTime());
+    const QString t = v.toString().trimmed();
+    for (const char* f : {"yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm", "yyyy-MM-ddThh:mm:ss"}) {
+        const QDateTime at = QDateTime::fromString(t, QLatin1String(f));
+        if (at.isValid())
+            return at;
+    }
+    const QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+    if (d.isValid() && t.size() == 10)
+        return QDateTime(d, QTime(0, 0));
+    for (const char* f : {"hh:mm:ss", "hh:mm"}) {
+        const QTime tm = QTime::fromString(t, QLatin1String(f));
+        if (tm.isValid())
+            return QDateTime(QDate(1899, 12, 30), tm);
+    }
+    return {};
+}
+
+QString two(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+} // namespace
+
+QString formatDateTime(const QDateTime& at, const QString& mask)
+{
+    const QDate d = at.date();
+    const QTime t = at.time();
+    QString out;
+    bool afterHour = false;   // "mm" right after an hour means minutes
+    int i = 0;
+    const int n = int(mask.size());
+    auto run = [&](QChar c) {
+        int k = i;
+        while (k < n && mask.at(k).toLower() == c)
+            ++k;
+        return k - i;
+    };
+    while (i < n) {
+        const QChar c = mask.at(i);
+        const QChar lc = c.toLower();
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int end = int(mask.indexOf(c, i + 1));
+            out += mask.mid(i + 1, end < 0 ? -1 : end - i - 1);
+            i = end < 0 ? n : end + 1;
+            continue;
+        }
+        const int len = run(lc);
+        switch (lc.unicode()) {
+        case 'y':
+            out += len <= 2 ? two(d.year() % 100) : QString::number(d.year()).rightJustified(4, QLatin1Char('0'));
+            break;
+        case 'm':
+            if (afterHour)
+                out += len >= 2 ? two(t.minute()) : QString::number(t.minute());
+            else
+                out += len >= 2 ? two(d.month()) : QString::number(d.month());
+            afterHour = false;
+            break;
+        case 'd':
+            out += len >= 2 ? two(d.day()) : QString::number(d.day());
+            break;
+        case 'h':
+            out += len >= 2 ? two(t.hour()) : QString::number(t.hour());
+            afterHour = true;
+            i += len;
+            continue;
+        case 'n':
+            out += len >= 2 ? two(t.minute()) : QString::number(t.minute());
+            break;
+        case 's':
+            out += len >= 2 ? two(t.second()) : QString::number(t.second());
+            break;
+        default:
+            out += mask.mid(i, len);
+            i += len;
+            continue;   // a separator keeps "hh:mm" reading as minutes
+        }
+        if (lc != QLatin1Char('h') && lc != QLatin1Char('m'))
+            afterHour = false;
+        i += len;
+    }
+    return out;
+}
+
+QString formatValue(const QVariant& value, const QString& mask)
+{
+    if (value.isNull() || !value.isValid())
+        return QString();
+    if (mask.isEmpty()) {
+        if (value.metaType().id() == QMetaType::Double)
+            return QString::number(value.toDouble(), 'g', 15);
+        return value.toString();
+    }
+    if (isDateMask(mask)) {
+        const QDateTime at = readDateTime(value);
+        return at.isValid() ? formatDateTime(at, mask) : value.toString();
+    }
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok) {
+        const QString t = value.toString().trimmed();
+        if (t.isEmpty())
+            return QString();
+        const double again = t.toDouble(&ok);
+        return ok ? common::FormatFloat(mask, again) : value.toString();
+    }
+    return common::FormatFloat(mask, number);
+}
+
+} // namespace report

@@ -1,0 +1,234 @@
+#include "platform/report/Render.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <zint.h>
+
+namespace report {
+
+QString reportFontFamily()
+{
+    static const QString family = [] {
+        const QString wanted = QStringLiteral("NanumBarunGothic");
+        if (QFontDatabase::families().contains(wanted))
+            return wanted;
+        const int id = QFontDatabase::addApplicationFont(
+            QStringLiteral("/usr/share/fonts/truetype/nanum/NanumBarunGothic.ttf"));
+        if (id >= 0) {
+            const QStringList loaded = QFontDatabase::applicationFontFamilies(id);
+            if (!loaded.isEmpty())
+                return loaded.first();
+        }
+        const QStringList known = QFontDatabase::families();
+        for (const char* other : {"NanumGothic", "Noto Sans CJK KR", "Malgun Gothic"})
+            if (known.contains(QLatin1String(other)))
+                return QString::fromLatin1(other);
+        return QString();
+    }();
+    return family;
+}
+
+QFont qFont(const Font& f)
+{
+    QFont font(f.family.isEmpty() ? reportFontFamily() : f.family);
+    font.setPixelSize(qMax(1, qRound(f.size * 1200.0 / 72.0)));
+    font.setBold(f.bold);
+    // Hinting would make widths depend on the device's resolution.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+namespace {
+
+QRectF dots(const QRectF& mm)
+{
+    return QRectF(mm.x() * kDotsPerMm, mm.y() * kDotsPerMm, mm.width() * kDotsPerMm, mm.height() * kDotsPerMm);
+}
+
+QPen penOf(qreal mm)
+{
+    QPen pen(Qt::black, qMax<qreal>(0.05, mm) * kDotsPerMm);
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+
+// EAN-13 from libzint's vector output, stretched into r (in dots), its
+// digits drawn with our own font so they scale with the bars.
+void drawBarcode(QPainter& p, const QString& digits, const QRectF& r)
+{
+    zint_symbol* sym = ZBarcode_Create();
+    if (!sym)
+        return;
+    sym->symbology = BARCODE_EANX;
+    sym->show_hrt = 1;
+    const QByteArray data = digits.left(12).toLatin1();
+    const int rc = ZBarcode_Encode_and_Buffer_Vector(sym, reinterpret_cast<const unsigned char*>(data.constData()),
+                                                     int(data.size()), 0);
+    if (rc < ZINT_ERROR && sym->vector && sym->vector->width > 0 && sym->vector->height > 0) {
+        const qreal sx = r.width() / sym->vector->width;
+        const qreal sy = r.height() / sym->vector->height;
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        for (zint_vector_rect* b = sym->vector->rectangles; b; b = b->next)
+            p.drawRect(QRectF(r.x() + b->x * sx, r.y() + b->y * sy, b->width * sx, b->height * sy));
+        p.setBrush(Qt::NoBrush);
+        p.setPen(Qt::black);
+        for (zint_vector_string* s = sym->vector->strings; s; s = s->next) {
+            QFont f = qFont(Font{});
+            f.setPixelSize(qMax(1, qRound(s->fsize * qMin(sx, sy * 1.0))));
+            p.setFont(f);
+            const QString text = QString::fromUtf8(reinterpret_cast<const char*>(s->text), s->length);
+            const qreal w = qMax<qreal>(s->width * sx, QFontMetricsF(f).horizontalAdvance(text));
+            const qreal x = r.x() + s->x * sx;
+            const qreal left = s->halign == 1 ? x : s->halign == 2 ? x - w : x - w / 2;
+            const int align = s->halign == 1 ? Qt::AlignLeft : s->halign == 2 ? Qt::AlignRight : Qt::AlignHCenter;
+            // The string's y is its baseline.
+            const QFontMetricsF fm(f);
+            p.drawText(QRectF(left, r.y() + s->y * sy - fm.ascent(), w, fm.height()),
+                       align | Qt::AlignTop | Qt::TextDontClip, text);
+        }
+    }
+    ZBarcode_Delete(sym);
+}
+
+} // namespace
+
+void render(const Document& doc, int page, QPainter& p, const QRectF& target)
+{
+    if (page < 0 || page >= doc.pages.size() || doc.pageMm.isEmpty())
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(target.topLeft());
+    p.scale(target.width() / (doc.pageMm.width() * kDotsPerMm), target.height() / (doc.pageMm.height() * kDotsPerMm));
+    for (const Item& it : doc.pages.at(page).items) {
+        const QRectF r = dots(it.mm);
+        switch (it.kind) {
+        case Item::Text: {
+            p.setPen(Qt::black);
+            p.setFont(qFont(it.font));
+            const int h = it.align == Right ? Qt::AlignRight : it.align == Center ? Qt::AlignHCenter : Qt::AlignLeft;
+            const int v = it.text.contains(QLatin1Char('\n')) ? Qt::AlignTop : Qt::AlignVCenter;
+            p.drawText(r, h | v | Qt::TextDontClip, it.text);
+            break;
+        }
+        case Item::Box:
+            p.setPen(penOf(it.penMm));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r);
+            break;
+        case Item::Line:
+            p.setPen(penOf(it.penMm));
+            p.drawLine(r.topLeft(), r.bottomRight());
+            break;
+        case Item::Picture: {
+            const QImage img = it.image.isNull() ? QImage::fromData(it.data) : it.image;
+            if (!img.isNull())
+                p.drawImage(r, img);
+            break;
+        }
+        case Item::Barcode:
+            drawBarcode(p, it.text, r);
+            break;
+        }
+    }
+    p.restore();
+}
+
+QImage renderImage(const Document& doc, int page, int dpi)
+{
+    const QSize size(qMax(1, qRound(doc.pageMm.width() / 25.4 * dpi)), qMax(1, qRound(doc.pageMm.height() / 25.4 * dpi)));
+    QImage img(size, QImage::Format_RGB32);
+    img.setDotsPerMeterX(qRound(dpi / 0.0254));
+    img.setDotsPerMeterY(qRound(dpi / 0.0254));
+    img.fill(Qt::white);
+    QPainter p(&img);
+    render(doc, page, p, QRectF(QPointF(0, 0), QSizeF(size)));
+    return img;
+}
+
+namespace {
+
+QPageLayout layoutOf(const Document& doc)
+{
+    QSizeF mm = doc.pageMm;
+    const bool landscape = mm.width() > mm.height();
+    if (landscape)
+        mm.transpose();
+    return QPageLayout(QPageSize(mm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
+}
+
+void paintAll(const Document& doc, QPainter& p, QPagedPaintDevice& device, int from, int to, const QRectF& paper)
+{
+    for (int i = from; i <= to; ++i) {
+        if (i > from)
+            device.newPage();
+        render(doc, i, p, paper);
+    }
+}
+
+} // namespace
+
+bool writePdf(const Document& doc, const QString& path, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (doc.pages.isEmpty())
+        return fail(QStringLiteral("인쇄할 쪽이 없습니다."));
+    {
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly))
+            return fail(QStringLiteral("PDF 파일을 만들 수 없습니다.\r%1").arg(probe.errorString()));
+    }
+    QPdfWriter writer(path);
+    writer.setResolution(1200);
+    writer.setTitle(doc.title);
+    writer.setCreator(QStringLiteral("Vetly"));
+    writer.setPageLayout(layoutOf(doc));
+    QPainter p;
+    if (!p.begin(&writer))
+        return fail(QStringLiteral("PDF 파일을 만들 수 없습니다."));
+    paintAll(doc, p, writer, 0, int(doc.pages.size()) - 1,
+             QRectF(0, 0, doc.pageMm.width() * kDotsPerMm, doc.pageMm.height() * kDotsPerMm));
+    if (!p.end() || QFileInfo(path).size() == 0)
+        return fail(QStringLiteral("PDF 파일을 다 쓰지 못했습니다."));
+    return true;
+}
+
+bool print(const Document& doc, QPrinter& printer, QString* error)
+{
+    if (doc.pages.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("인쇄할 쪽이 없습니다.");
+        return false;
+    }
+    printer.setFullPage(true);
+    printer.setPageLayout(layoutOf(doc));
+    if (printer.docName().isEmpty())
+        printer.setDocName(doc.title);
+    int from = 0, to = int(doc.pages.size()) - 1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        from = qBound(0, printer.fromPage() - 1, to);
+        to = qBound(from, printer.toPage() > 0 ? printer.toPage() - 1 : to, to);
+    }
+    QPainter p;
+    if (!p.begin(&printer)) {
+        if (error)
+            *error = QStringLiteral("프린터를 열 수 없습니다.");
+        return false;
+    }
+    paintAll(doc, p, printer, from, to, printer.paperRect(QPrinter::DevicePixel).translated(0, 0));
+    p.end();
+    return true;
+}
+
+} // namespace report

@@ -1,0 +1,678 @@
+#include "platform/report/Report.h"
+#include "base/Clock.h"
+#include "platform/report/Format.h"
+#include "platform/report/Render.h"
+#include <QFontMetricsF>
+
+namespace report {
+
+Source::~Source() = default;
+
+// ---- ListSource ------------------------------------------------------------
+
+bool ListSource::first()
+{
+    m_pos = 0;
+    return !m_rows.isEmpty();
+}
+
+bool ListSource::next()
+{
+    if (m_pos < m_rows.size())
+        ++m_pos;
+    return m_pos < m_rows.size();
+}
+
+QVariant ListSource::value(const QString& field) const
+{
+    if (m_pos < 0 || m_pos >= m_rows.size())
+        return {};
+    return m_rows.at(m_pos).value(field);
+}
+
+QStringList ListSource::fields() const
+{
+    if (m_pos < 0 || m_pos >= m_rows.size())
+        return {};
+    return m_rows.at(m_pos).keys();
+}
+
+// ---- Context ---------------------------------------------------------------
+
+QVariant Context::value(const QString& field) const
+{
+    if (m_snapshot)
+        return m_snapshot->value(field);
+    return m_source ? m_source->value(field) : QVariant();
+}
+
+QString Context::text(const QString& field, const QString& mask) const
+{
+    return formatValue(value(field), mask);
+}
+
+double Context::count(const QString& name) const
+{
+    return m_totals ? m_totals->value(name) : 0.0;
+}
+
+double Context::sum(const QString& name) const
+{
+    return m_totals ? m_totals->value(name) : 0.0;
+}
+
+// ---- Band ------------------------------------------------------------------
+
+Band& Band::height(qreal mm)
+{
+    m_height = mm;
+    m_defined = true;
+    return *this;
+}
+
+Band::Element Band::element(Item::Kind kind, Mm r, const QString& text)
+{
+    Element e;
+    e.kind = kind;
+    e.rect = QRectF(r.x, r.y, r.w, r.h);
+    e.text = text;
+    return e;
+}
+
+Band& Band::add(Element e)
+{
+    m_defined = true;
+    m_elements.push_back(std::move(e));
+    return *this;
+}
+
+Band& Band::text(Mm r, const QString& text, Align a, Font f)
+{
+    Element e = element(Item::Text, r, text);
+    e.align = a;
+    e.font = f;
+    return add(std::move(e));
+}
+
+Band& Band::field(Mm r, const QString& field, const QString& mask, Align a, Font f)
+{
+    Element e = element(Item::Text, r, field);
+    e.mask = mask;
+    e.align = a;
+    e.font = f;
+    e.expr = [field, mask](const Context& c) { return c.text(field, mask); };
+    return add(std::move(e));
+}
+
+Band& Band::expr(Mm r, Expr fn, Align a, Font f)
+{
+    Element e = element(Item::Text, r, QString());
+    e.expr = std::move(fn);
+    e.align = a;
+    e.font = f;
+    return add(std::move(e));
+}
+
+Band& Band::pageNumber(Mm r, const QString& fmt, Align a, Font f)
+{
+    Element e = element(Item::Text, r, fmt);
+    e.pageNumber = true;
+    e.align = a;
+    e.font = f;
+    return add(std::move(e));
+}
+
+Band& Band::box(Mm r, qreal penMm)
+{
+    Element e = element(Item::Box, r, QString());
+    e.pen = penMm;
+    return add(std::move(e));
+}
+
+Band& Band::line(Mm r, qreal penMm)
+{
+    Element e = element(Item::Line, r, QString());
+    e.pen = penMm;
+    return add(std::move(e));
+}
+
+Band& Band::picture(Mm r, const QString& field)
+{
+    return add(element(Item::Picture, r, field));
+}
+
+Band& Band::picture(Mm r, const QImage& img)
+{
+    Element e = element(Item::Picture, r, QString());
+    e.image = img;
+    return add(std::move(e));
+}
+
+Band& Band::barcode(Mm r, const QString& field)
+{
+    return add(element(Item::Barcode, r, field));
+}
+
+Band& Band::wrap(bool on)
+{
+    if (!m_elements.empty())
+        m_elements.back().wrap = on;
+    return *this;
+}
+
+Band& Band::showIf(Condition c)
+{
+    if (!m_elements.empty())
+        m_elements.back().when = std::move(c);
+    return *this;
+}
+
+Band& Band::printIf(Condition c)
+{
+    m_when = std::move(c);
+    return *this;
+}
+
+// ---- Report ----------------------------------------------------------------
+
+Report::Report() = default;
+Report::~Report() = default;
+
+Report& Report::page(QPageSize::PageSizeId size, QPageLayout::Orientation o, QMarginsF marginsMm)
+{
+    QSizeF mm = QPageSize(size).size(QPageSize::Millimeter);
+    if (o == QPageLayout::Landscape)
+        mm.transpose();
+    m_paper = mm;
+    m_margins = marginsMm;
+    return *this;
+}
+
+Report& Report::pageSize(QSizeF mm)
+{
+    m_paper = mm;
+    return *this;
+}
+
+Report& Report::margins(QMarginsF mm)
+{
+    m_margins = mm;
+    return *this;
+}
+
+Report& Report::title(const QString& documentTitle)
+{
+    m_docTitle = documentTitle;
+    return *this;
+}
+
+Band& Report::title() { return m_title; }
+Band& Report::pageHeader() { return m_pageHeader; }
+Band& Report::pageFooter() { return m_pageFooter; }
+Band& Report::columnHeader() { return m_columnHeader; }
+Band& Report::detail() { return m_detail; }
+Band& Report::summary() { return m_summary; }
+
+Band& Report::groupHeader(const QString& keyField)
+{
+    m_groups.push_back(std::make_unique<Group>());
+    m_groups.back()->key = keyField;
+    return m_groups.back()->header;
+}
+
+Band& Report::groupFooter()
+{
+    if (m_groups.empty())
+        m_groups.push_back(std::make_unique<Group>());   // a footer with no key never prints
+    return m_groups.back()->footer;
+}
+
+Report& Report::count(const QString& name, Reset r)
+{
+    Total t;
+    t.name = name;
+    t.isCount = true;
+    t.reset = r;
+    t.group = int(m_groups.size()) - 1;
+    m_totals.push_back(std::move(t));
+    return *this;
+}
+
+Report& Report::sum(const QString& name, const QString& field, Reset r)
+{
+    Total t;
+    t.name = name;
+    t.field = field;
+    t.reset = r;
+    t.group = int(m_groups.size()) - 1;
+    m_totals.push_back(std::move(t));
+    return *this;
+}
+
+Report& Report::sum(const QString& name, Number fn, Reset r)
+{
+    Total t;
+    t.name = name;
+    t.fn = std::move(fn);
+    t.reset = r;
+    t.group = int(m_groups.size()) - 1;
+    m_totals.push_back(std::move(t));
+    return *this;
+}
+
+Report& Report::pageHeaderOnFirstPage(bool on)
+{
+    m_headerOnFirst = on;
+    return *this;
+}
+
+Report& Report::pageFooterOnLastPageOnly(bool on)
+{
+    m_footerLastOnly = on;
+    return *this;
+}
+
+Report& Report::columns(int n, qreal gapMm)
+{
+    m_columns = qMax(1, n);
+    m_columnGap = qMax<qreal>(0, gapMm);
+    return *this;
+}
+
+QRectF Report::printableMm() const
+{
+    return QRectF(m_margins.left(), m_margins.top(), m_paper.width() - m_margins.left() - m_margins.right(),
+                  m_paper.height() - m_margins.top() - m_margins.bottom());
+}
+
+// ---- Layout ----------------------------------------------------------------
+
+namespace {
+
+// Text is measured at one fixed resolution so a layout is the same on every
+// screen and printer; Render paints fonts at the same size in these units.
+QFontMetricsF metricsFor(const Font& f)
+{
+    static QImage device = [] {
+        QImage img(1, 1, QImage::Format_RGB32);
+        img.setDotsPerMeterX(qRound(kDotsPerMm * 1000));
+        img.setDotsPerMeterY(qRound(kDotsPerMm * 1000));
+        return img;
+    }();
+    return QFontMetricsF(qFont(f), &device);
+}
+
+bool validEan13(const QString& digits)
+{
+    if (digits.size() != 13)
+        return false;
+    int sum = 0;
+    for (int i = 0; i < 13; ++i) {
+        const QChar c = digits.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        if (i < 12)
+            sum += (c.unicode() - '0') * (i % 2 ? 3 : 1);
+    }
+    return (10 - sum % 10) % 10 == digits.at(12).unicode() - '0';
+}
+
+} // namespace
+
+QString ean13Digits(const QString& code)
+{
+    const QString t = code.trimmed();
+    if (t.size() == 12) {
+        for (QChar c : t)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return {};
+        int sum = 0;
+        for (int i = 0; i < 12; ++i)
+            sum += (t.at(i).unicode() - '0') * (i % 2 ? 3 : 1);
+        return t + QChar(u'0' + (10 - sum % 10) % 10);
+    }
+    return validEan13(t) ? t : QString();
+}
+
+namespace {
+
+// Breaks text into the lines that fit width (at spaces where it can, inside
+// a word when one word is too long), keeping at most the lines that fit
+// height; a single-line cell is cut with "…" instead.
+QString fitText(const QString& text, const Font& f, qreal widthMm, qreal heightMm, bool wrap)
+{
+    const QFontMetricsF fm = metricsFor(f);
+    const qreal width = widthMm * kDotsPerMm + 0.5;   // half a dot: rounding, not overflow
+    if (!wrap) {
+        QString one = text;
+        one.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (fm.horizontalAdvance(one) <= width)
+            return one;
+        return fm.elidedText(one, Qt::ElideRight, width);
+    }
+    const int maxLines = qMax(1, int((heightMm * kDotsPerMm + 0.5) / fm.lineSpacing()));
+    QStringList lines;
+    for (const QString& para : text.split(QLatin1Char('\n'))) {
+        QString cur;
+        const QStringList words = para.split(QLatin1Char(' '));
+        for (int w = 0; w < words.size(); ++w) {
+            QString word = words.at(w);
+            const QString tryLine = cur.isEmpty() && w == 0 ? word : cur + QLatin1Char(' ') + word;
+            if (fm.horizontalAdvance(tryLine) <= width) {
+                cur = tryLine;
+                continue;
+            }
+            if (!cur.isEmpty())
+                lines << cur;
+            cur.clear();
+            // A word wider than the cell is broken by characters.
+            while (fm.horizontalAdvance(word) > width && word.size() > 1) {
+                int k = 1;
+                while (k < word.size() && fm.horizontalAdvance(word.left(k + 1)) <= width)
+                    ++k;
+                lines << word.left(k);
+                word = word.mid(k);
+            }
+            cur = word;
+        }
+        lines << cur;
+    }
+    if (lines.size() > maxLines) {
+        lines = lines.mid(0, maxLines);
+        lines.last() = fm.elidedText(lines.last() + QStringLiteral("…"), Qt::ElideRight, width);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class Layouter {
+public:
+    Layouter(const Report& r, Source& s) : m_r(r), m_src(s)
+    {
+        m_area = r.printableMm();
+        m_doc.pageMm = r.m_paper;
+        m_doc.title = r.m_docTitle;
+        m_ctx.m_source = &s;
+        m_ctx.m_totals = &m_totals;
+        m_ctx.m_printed = Clock::now();
+        for (const auto& t : r.m_totals)
+            m_totals.insert(t.name, 0.0);
+        m_footerEveryPage = r.m_pageFooter.defined() && !r.m_footerLastOnly;
+    }
+
+    Document run()
+    {
+        newPage();
+        place(m_r.m_title);
+        placeColumnHeader();
+        bool more = m_src.first();
+        const int levels = int(m_r.m_groups.size());
+        std::vector<QVariant> keys(levels);
+        bool anyRow = false;
+        while (more) {
+            // The first group level whose key changed, from the outside in.
+            int changed = anyRow ? levels : 0;
+            for (int g = 0; g < levels && anyRow; ++g) {
+                if (m_src.value(m_r.m_groups[g]->key) != keys[g]) {
+                    changed = g;
+                    break;
+                }
+            }
+            if (anyRow && changed < levels)
+                closeGroups(changed);
+            for (int g = changed; g < levels; ++g) {
+                keys[g] = m_src.value(m_r.m_groups[g]->key);
+                resetGroupTotals(g);
+                if (!m_r.m_groups[g]->key.isEmpty())
+                    place(m_r.m_groups[g]->header);
+            }
+            detail();
+            anyRow = true;
+            if (needsSnapshot())
+                takeSnapshot();
+            more = m_src.next();
+            m_ctx.m_snapshot = nullptr;
+        }
+        // After the walk bands see the last row.
+        if (anyRow && needsSnapshot())
+            m_ctx.m_snapshot = &m_last;
+        if (anyRow)
+            closeGroups(0);
+        flushColumns();
+        place(m_r.m_summary);
+        finishLastPage();
+        fillPageNumbers();
+        return std::move(m_doc);
+    }
+
+private:
+    bool needsSnapshot() const { return !m_r.m_groups.empty() || m_r.m_summary.defined(); }
+
+    void takeSnapshot()
+    {
+        m_last.clear();
+        QStringList names = m_src.fields();
+        for (const QString& f : names)
+            m_last.insert(f, m_src.value(f));
+        for (const auto& g : m_r.m_groups)
+            if (!m_last.contains(g->key))
+                m_last.insert(g->key, m_src.value(g->key));
+        for (const Band* b : bandsAfterRows())
+            for (const auto& e : b->m_elements)
+                if (!e.mask.isNull() || e.kind == Item::Picture || e.kind == Item::Barcode)
+                    if (!e.text.isEmpty() && !m_last.contains(e.text))
+                        m_last.insert(e.text, m_src.value(e.text));
+    }
+
+    std::vector<const Band*> bandsAfterRows() const
+    {
+        std::vector<const Band*> out{&m_r.m_summary, &m_r.m_pageFooter};
+        for (const auto& g : m_r.m_groups)
+            out.push_back(&g->footer);
+        return out;
+    }
+
+    // Footers from the innermost level out to `level`, seeing the group's last row.
+    void closeGroups(int level)
+    {
+        const bool hadSnapshot = m_ctx.m_snapshot != nullptr;
+        if (!hadSnapshot && needsSnapshot())
+            m_ctx.m_snapshot = &m_last;
+        flushColumns();
+        for (int g = int(m_r.m_groups.size()) - 1; g >= level; --g)
+            place(m_r.m_groups[g]->footer);
+        if (!hadSnapshot)
+            m_ctx.m_snapshot = nullptr;
+    }
+
+    void resetGroupTotals(int level)
+    {
+        for (const auto& t : m_r.m_totals)
+            if (t.reset == Reset::Group && t.group >= level)
+                m_totals[t.name] = 0.0;
+    }
+
+    void detail()
+    {
+        const Band& b = m_r.m_detail;
+        if (b.m_when && !b.m_when(m_ctx))
+            return;   // a line left out is not counted either
+        ++m_ctx.m_line;
+        // The line needs room before it counts, so a page total stays on its page.
+        if (m_column == 0 && m_y + b.m_height > bottom() + 1e-6 && !pageIsFresh())
+            breakPage();
+        for (const auto& t : m_r.m_totals) {
+            if (t.isCount)
+                m_totals[t.name] += 1;
+            else if (t.fn)
+                m_totals[t.name] += t.fn(m_ctx);
+            else
+                m_totals[t.name] += m_src.value(t.field).toDouble();
+        }
+        const int n = m_r.m_columns;
+        const qreal colW = (m_area.width() - m_r.m_columnGap * (n - 1)) / n;
+        emitBand(b, m_area.left() + m_column * (colW + m_r.m_columnGap), m_y);
+        if (++m_column >= n)
+            flushColumns();
+    }
+
+    // Ends a row of detail columns, so the next band starts below it.
+    void flushColumns()
+    {
+        if (m_column > 0) {
+            m_y += m_r.m_detail.m_height;
+            m_column = 0;
+        }
+    }
+
+    qreal bottom() const
+    {
+        return m_area.bottom() - (m_footerEveryPage ? m_r.m_pageFooter.m_height : 0);
+    }
+
+    bool pageIsFresh() const { return m_y <= m_bodyTop + 1e-6; }
+
+    // A band that does not fit the rest of the page goes to the next page (a
+    // band taller than a whole page is placed anyway, and cut by the paper).
+    void place(const Band& b)
+    {
+        if (!b.defined() || (b.m_when && !b.m_when(m_ctx)))
+            return;
+        flushColumns();
+        if (m_y + b.m_height > bottom() + 1e-6 && !pageIsFresh())
+            breakPage();
+        emitBand(b, m_area.left(), m_y);
+        m_y += b.m_height;
+    }
+
+    void breakPage()
+    {
+        if (m_footerEveryPage)
+            emitBand(m_r.m_pageFooter, m_area.left(), m_area.bottom() - m_r.m_pageFooter.m_height);
+        newPage();
+    }
+
+    void newPage()
+    {
+        m_doc.pages.append(Page{});
+        m_ctx.m_page = int(m_doc.pages.size());
+        m_y = m_area.top();
+        m_column = 0;
+        for (const auto& t : m_r.m_totals)
+            if (t.reset == Reset::Page)
+                m_totals[t.name] = 0.0;
+        const Band& h = m_r.m_pageHeader;
+        if (h.defined() && (m_ctx.m_page > 1 || m_r.m_headerOnFirst) && (!h.m_when || h.m_when(m_ctx))) {
+            emitBand(h, m_area.left(), m_y);
+            m_y += h.m_height;
+        }
+        m_bodyTop = m_y;
+        // On the first page run() puts the title between the two headers.
+        if (m_ctx.m_page > 1)
+            placeColumnHeader();
+    }
+
+    void placeColumnHeader()
+    {
+        const Band& c = m_r.m_columnHeader;
+        if (c.defined() && (!c.m_when || c.m_when(m_ctx))) {
+            emitBand(c, m_area.left(), m_y);
+            m_y += c.m_height;
+        }
+        m_bodyTop = m_y;
+    }
+
+    void finishLastPage()
+    {
+        const Band& f = m_r.m_pageFooter;
+        if (!f.defined())
+            return;
+        if (!m_footerEveryPage && m_y + f.m_height > m_area.bottom() + 1e-6 && !pageIsFresh()) {
+            m_doc.pages.append(Page{});
+            m_ctx.m_page = int(m_doc.pages.size());
+        }
+        emitBand(f, m_area.left(), m_area.bottom() - f.m_height);
+    }
+
+    void fillPageNumbers()
+    {
+        const int count = int(m_doc.pages.size());
+        for (const auto& p : m_numbered) {
+            Item& it = m_doc.pages[p.page].items[p.item];
+            it.text = fitText(it.text.arg(p.page + 1).arg(count), it.font, it.mm.width(), it.mm.height(), false);
+        }
+    }
+
+    void emitBand(const Band& b, qreal x, qreal y)
+    {
+        QList<Item>& items = m_doc.pages.last().items;
+        for (const auto& e : b.m_elements) {
+            if (e.when && !e.when(m_ctx))
+                continue;
+            Item it;
+            it.kind = e.kind;
+            it.mm = e.rect.translated(x, y);
+            it.font = e.font;
+            it.align = e.align;
+            it.penMm = e.pen;
+            switch (e.kind) {
+            case Item::Text:
+                if (e.pageNumber) {
+                    it.text = e.text;   // filled in at the end
+                    m_numbered.push_back({int(m_doc.pages.size()) - 1, int(items.size())});
+                } else {
+                    it.text = fitText(e.expr ? e.expr(m_ctx) : e.text, e.font, e.rect.width(), e.rect.height(), e.wrap);
+                    if (it.text.isEmpty())
+                        continue;
+                }
+                break;
+            case Item::Picture:
+                if (!e.image.isNull()) {
+                    it.image = e.image;
+                } else {
+                    const QVariant v = m_ctx.value(e.text);
+                    it.data = v.toByteArray();
+                    if (it.data.isEmpty())
+                        continue;
+                }
+                break;
+            case Item::Barcode:
+                it.text = ean13Digits(m_ctx.value(e.text).toString());
+                if (it.text.isEmpty())
+                    continue;
+                break;
+            default:
+                break;
+            }
+            items.append(std::move(it));
+        }
+    }
+
+    struct Numbered {
+        int page;
+        int item;
+    };
+
+    const Report& m_r;
+    Source& m_src;
+    Document m_doc;
+    Context m_ctx;
+    QHash<QString, double> m_totals;
+    QVariantMap m_last;
+    QRectF m_area;
+    qreal m_y = 0;
+    qreal m_bodyTop = 0;
+    int m_column = 0;
+    bool m_footerEveryPage = false;
+    std::vector<Numbered> m_numbered;
+
+    friend class Report;
+};
+
+Document Report::layout(Source& data) const
+{
+    return Layouter(*this, data).run();
+}
+
+} // namespace report
