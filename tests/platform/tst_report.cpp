@@ -2,15 +2,19 @@
 // pictures and the preview.
 #include "ShopFixture.h"
 #include "base/Clock.h"
+#include "platform/Prompter.h"
 #include "platform/report/Format.h"
 #include "platform/report/Render.h"
 #include "platform/report/Report.h"
 #include "platform/report/Sources.h"
+#include "platform/report/uPreview.h"
 #include "store/Error.h"
 #include "store/Table.h"
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -463,6 +467,60 @@ private Q_SLOTS:
         bad.detail().height(6).field({0, 0, 50, 6}, "Nmae");
         TableSource src(t);
         QVERIFY_THROWS_EXCEPTION(store::Error, bad.layout(src));
+    }
+
+    // The preview opens on page 1 of a long report, pages through it and
+    // paints only the pages it shows.
+    void previewPagesAndPaintsOnlyWhatItShows()
+    {
+        Report r;
+        r.title("긴 목록");
+        r.pageHeader().height(10).pageNumber({0, 0, 190, 8});
+        r.detail().height(6).field({0, 0, 100, 6}, "n");
+        QList<QVariantMap> rows;
+        for (int i = 0; i < 400 * 44; ++i)
+            rows << QVariantMap{{"n", i}};
+        ListSource src(rows);
+        const Document d = r.layout(src);
+        QCOMPARE(d.pageCount(), 400);
+
+        ScriptedPrompter prompts;
+        TFrmPreview dlg(d);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QCOMPARE(dlg.windowTitle(), QString("미리 보기 - 긴 목록"));
+        QCOMPARE(dlg.pageText(), QString("1 / 400"));
+        QVERIFY(!dlg.priorButton->isEnabled());
+        QStringList captions;
+        for (QPushButton* b : {dlg.firstButton, dlg.priorButton, dlg.nextButton, dlg.lastButton, dlg.printButton,
+                               dlg.pdfButton, dlg.closeButton})
+            captions << b->text();
+        QCOMPARE(captions, QStringList({"처음", "이전", "다음", "마지막", "인쇄", "PDF 저장", "닫기"}));
+
+        QTest::mouseClick(dlg.nextButton, Qt::LeftButton);
+        QCOMPARE(dlg.pageText(), QString("2 / 400"));
+        QTest::mouseClick(dlg.lastButton, Qt::LeftButton);
+        QCOMPARE(dlg.pageText(), QString("400 / 400"));
+        QVERIFY(!dlg.nextButton->isEnabled());
+        QTest::mouseClick(dlg.firstButton, Qt::LeftButton);
+        QCOMPARE(dlg.pageText(), QString("1 / 400"));
+        dlg.zoomBox()->setCurrentIndex(4);   // 100 %
+        QVERIFY2(dlg.renderCount() <= 5, qPrintable(QString::number(dlg.renderCount())));
+
+        // PDF through the file choice; the printer dialog answered "cancel".
+        QTemporaryDir dir;
+        prompts.answer(dir.filePath("목록"));
+        dlg.savePdf();
+        QVERIFY(QFileInfo(dir.filePath("목록.pdf")).size() > 0);
+        prompts.answer(dir.filePath("없는/폴더/목록.pdf"));
+        dlg.savePdf();
+        QCOMPARE(prompts.texts("error").size(), 1);
+        QVERIFY(prompts.texts("error").first().startsWith("PDF 파일을 저장하지 못했습니다."));
+        dlg.printDocument();
+        QCOMPARE(prompts.texts("dialog"), QStringList({"QPrintDialog"}));
+
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        QVERIFY(!dlg.isVisible());
     }
 };
 
