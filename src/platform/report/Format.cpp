@@ -30,40 +30,61 @@ bool isDateMask(const QString& mask)
     return false;
 }
 
-// The shapes dates and times are kept in by the store.
-QDateTime readDateTime(const QVariant& v)
+// The shapes dates and times are kept in by the store. Read as a plain date
+// and time: a QDateTime in local time would ask the time zone on every cell.
+struct Stamp {
+    QDate date{1899, 12, 30};
+    QTime time{0, 0};
+    bool ok = false;
+};
+
+Stamp readStamp(const QVariant& v)
 {
-    if (v.metaType().id() == QMetaType::QDateTime)
-        return v.toDateTime();
-    if (v.metaType().id() == QMetaType::QDate)
-        return QDateTime(v.toDate(), QTime(0, 0));
-    if (v.metaType().id() == QMetaType::QTime)
-        return QDateTime(QDate(1899, 12, 30), v.toTime());
+    Stamp s;
+    switch (v.metaType().id()) {
+    case QMetaType::QDateTime:
+        s.date = v.toDateTime().date();
+        s.time = v.toDateTime().time();
+        s.ok = s.date.isValid();
+        return s;
+    case QMetaType::QDate:
+        s.date = v.toDate();
+        s.ok = s.date.isValid();
+        return s;
+    case QMetaType::QTime:
+        s.time = v.toTime();
+        s.ok = s.time.isValid();
+        return s;
+    default:
+        break;
+    }
     const QString t = v.toString().trimmed();
-    for (const char* f : {"yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm", "yyyy-MM-ddThh:mm:ss"}) {
-        const QDateTime at = QDateTime::fromString(t, QLatin1String(f));
-        if (at.isValid())
-            return at;
+    if (t.size() >= 10 && t.at(4) == QLatin1Char('-') && t.at(7) == QLatin1Char('-')) {
+        s.date = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+        if (!s.date.isValid())
+            return s;
+        if (t.size() == 10) {
+            s.ok = true;
+            return s;
+        }
+        const QString rest = t.mid(11);
+        if (t.at(10) != QLatin1Char(' ') && t.at(10) != QLatin1Char('T'))
+            return s;
+        s.time = QTime::fromString(rest, rest.size() > 5 ? QStringLiteral("hh:mm:ss") : QStringLiteral("hh:mm"));
+        s.ok = s.time.isValid();
+        return s;
     }
-    const QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-    if (d.isValid() && t.size() == 10)
-        return QDateTime(d, QTime(0, 0));
-    for (const char* f : {"hh:mm:ss", "hh:mm"}) {
-        const QTime tm = QTime::fromString(t, QLatin1String(f));
-        if (tm.isValid())
-            return QDateTime(QDate(1899, 12, 30), tm);
+    if (t.size() == 5 || t.size() == 8) {
+        s.time = QTime::fromString(t, t.size() > 5 ? QStringLiteral("hh:mm:ss") : QStringLiteral("hh:mm"));
+        s.ok = s.time.isValid();
     }
-    return {};
+    return s;
 }
 
 QString two(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
-} // namespace
-
-QString formatDateTime(const QDateTime& at, const QString& mask)
+QString formatStamp(const QDate& d, const QTime& t, const QString& mask)
 {
-    const QDate d = at.date();
-    const QTime t = at.time();
     QString out;
     bool afterHour = false;   // "mm" right after an hour means minutes
     int i = 0;
@@ -121,6 +142,13 @@ QString formatDateTime(const QDateTime& at, const QString& mask)
     return out;
 }
 
+} // namespace
+
+QString formatDateTime(const QDateTime& at, const QString& mask)
+{
+    return formatStamp(at.date(), at.time(), mask);
+}
+
 QString formatValue(const QVariant& value, const QString& mask)
 {
     if (value.isNull() || !value.isValid())
@@ -131,8 +159,8 @@ QString formatValue(const QVariant& value, const QString& mask)
         return value.toString();
     }
     if (isDateMask(mask)) {
-        const QDateTime at = readDateTime(value);
-        return at.isValid() ? formatDateTime(at, mask) : value.toString();
+        const Stamp at = readStamp(value);
+        return at.ok ? formatStamp(at.date, at.time, mask) : value.toString();
     }
     bool ok = false;
     const double number = value.toDouble(&ok);

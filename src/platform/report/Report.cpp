@@ -291,7 +291,7 @@ namespace {
 
 // Text is measured at one fixed resolution so a layout is the same on every
 // screen and printer; Render paints fonts at the same size in these units.
-QFontMetricsF metricsFor(const Font& f)
+const QFontMetricsF& metricsFor(const Font& f)
 {
     static QImage device = [] {
         QImage img(1, 1, QImage::Format_RGB32);
@@ -299,7 +299,14 @@ QFontMetricsF metricsFor(const Font& f)
         img.setDotsPerMeterY(qRound(kDotsPerMm * 1000));
         return img;
     }();
-    return QFontMetricsF(qFont(f), &device);
+    // Building a font and its metrics costs more than measuring with them;
+    // a report uses a handful of fonts.
+    static QHash<QString, QFontMetricsF> known;
+    const QString key = f.family + QLatin1Char('|') + QString::number(f.size) + (f.bold ? QStringLiteral("b") : QString());
+    auto it = known.find(key);
+    if (it == known.end())
+        it = known.insert(key, QFontMetricsF(qFont(f), &device));
+    return *it;
 }
 
 bool validEan13(const QString& digits)
@@ -341,7 +348,7 @@ namespace {
 // height; a single-line cell is cut with "…" instead.
 QString fitText(const QString& text, const Font& f, qreal widthMm, qreal heightMm, bool wrap)
 {
-    const QFontMetricsF fm = metricsFor(f);
+    const QFontMetricsF& fm = metricsFor(f);
     const qreal width = widthMm * kDotsPerMm + 0.5;   // half a dot: rounding, not overflow
     if (!wrap) {
         QString one = text;
