@@ -28,6 +28,9 @@
 #include "maintenance/uDataRebuild.h"
 #include "maintenance/uRestore.h"
 #include "platform/Prompter.h"
+#include "platform/report/Format.h"
+#include "platform/report/Report.h"
+#include "platform/report/uPreview.h"
 #include "platform/uSkin.h"
 #include "sales/uCheckIn.h"
 #include "sales/uCheckOut.h"
@@ -85,6 +88,53 @@ void shoot(QWidget* w, const QSize& screen, bool fill, const QString& file)
         QApplication::processEvents();
     w->grab().save(file);
     w->hide();
+}
+
+// A few days of a cash book, to show the print preview.
+report::Document sampleReport()
+{
+    using namespace report;
+    Report r;
+    const QString m = QStringLiteral(",0;-,0");
+    r.page(QPageSize::A4, QPageLayout::Portrait, QMarginsF(10, 10, 10, 10)).title(QStringLiteral("현금 출납부"));
+    r.pageHeader().height(8).expr({0, 0, 80, 6}, [](const Context& c) {
+        return formatDateTime(c.printed(), QStringLiteral("yyyy-mm-dd hh:nn"));
+    }, Left, {9});
+    r.title().height(32).text({0, 0, 190, 12}, QStringLiteral("현 금   출 납 부"), Center, {18, true});
+    const QStringList signers{QStringLiteral("담당"), QStringLiteral("과장"), QStringLiteral("부장"), QStringLiteral("사장")};
+    for (int i = 0; i < 4; ++i)
+        r.title().box({110.0 + i * 20, 14, 20, 16}).box({110.0 + i * 20, 14, 20, 5}).text({110.0 + i * 20, 14, 20, 5}, signers[i], Center, {8});
+    r.columnHeader().height(8).box({0, 0, 190, 7}).text({1, 0, 22, 7}, QStringLiteral("년월일")).text({24, 0, 16, 7}, QStringLiteral("계정코드"))
+        .text({41, 0, 25, 7}, QStringLiteral("계정명")).text({67, 0, 58, 7}, QStringLiteral("내용"))
+        .text({126, 0, 20, 7}, QStringLiteral("수입"), Right).text({147, 0, 20, 7}, QStringLiteral("지출"), Right)
+        .text({168, 0, 21, 7}, QStringLiteral("잔금"), Right);
+    r.count(QStringLiteral("lines"), Reset::Report).sum(QStringLiteral("in"), QStringLiteral("Inpay"), Reset::Report)
+        .sum(QStringLiteral("out"), QStringLiteral("Outpay"), Reset::Report);
+    r.detail().height(6).field({1, 0, 22, 6}, QStringLiteral("GDate"), QStringLiteral("yyyy-mm-dd"), Left, {9})
+        .field({24, 0, 16, 6}, QStringLiteral("Code"), {}, Left, {9}).field({41, 0, 25, 6}, QStringLiteral("Name"), {}, Left, {9})
+        .field({67, 0, 58, 6}, QStringLiteral("Text"), {}, Left, {9}).field({126, 0, 20, 6}, QStringLiteral("Inpay"), m, Right, {9})
+        .field({147, 0, 20, 6}, QStringLiteral("Outpay"), m, Right, {9}).field({168, 0, 21, 6}, QStringLiteral("Janpay"), m, Right, {9});
+    r.summary().height(14).box({0, 1, 190, 10}).expr({2, 2, 40, 8}, [](const Context& c) {
+        return QStringLiteral("총 %1 건").arg(c.count(QStringLiteral("lines")));
+    }).expr({50, 2, 138, 8}, [m](const Context& c) {
+        const double in = c.sum(QStringLiteral("in")), out = c.sum(QStringLiteral("out"));
+        return QStringLiteral("수입합계: %1   지출합계: %2   잔금합계: %3").arg(formatValue(in, m), formatValue(out, m), formatValue(in - out, m));
+    }, Right);
+    r.pageFooter().height(6).pageNumber({0, 0, 190, 5}, QStringLiteral("%1 / %2"), Center, {8});
+    ListSource src;
+    const QStringList names{QStringLiteral("현금매출"), QStringLiteral("카드매출"), QStringLiteral("사료 구입"), QStringLiteral("임대료")};
+    double balance = 0;
+    for (int i = 0; i < 60; ++i) {
+        const bool in = i % 4 < 2;
+        const double pay = 1000.0 * (5 + (i * 37) % 120);
+        balance += in ? pay : -pay;
+        src.append({{QStringLiteral("GDate"), QDate(2026, 12, 1).addDays(i / 4).toString(Qt::ISODate)},
+                    {QStringLiteral("Code"), QString::number(101 + i % 4)}, {QStringLiteral("Name"), names[i % 4]},
+                    {QStringLiteral("Text"), names[i % 4] + QStringLiteral(" 입출금")},
+                    {QStringLiteral("Inpay"), in ? pay : 0.0}, {QStringLiteral("Outpay"), in ? 0.0 : pay},
+                    {QStringLiteral("Janpay"), balance}});
+    }
+    return r.layout(src);
 }
 
 void cancelAll()
@@ -240,6 +290,7 @@ int main(int argc, char** argv)
         {"prompt-openfile", false,
          [] { return DialogPrompter::fileDialog(QStringLiteral("사진 선택"), ProgramDir::path(), QStringLiteral("그림 파일 (*.jpg *.bmp)"), false, nullptr).release(); },
          {}, {}},
+        {"preview", false, [] { return new TFrmPreview(sampleReport()); }, {}, {}},
     };
     int written = 0;
     for (const Screen& s : screens) {
