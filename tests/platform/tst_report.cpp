@@ -208,20 +208,24 @@ private Q_SLOTS:
     void bandsBreakToTheNextPage_data()
     {
         QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("headerOnFirst");
         QTest::addColumn<int>("pages");
         QTest::addColumn<int>("summaryPage");
-        QTest::newRow("summary fits") << 25 << 1 << 1;
-        QTest::newRow("summary moves") << 26 << 2 << 2;
-        QTest::newRow("lines break") << 27 << 2 << 2;
-        QTest::newRow("four pages") << 100 << 4 << 4;
+        QTest::newRow("summary fits") << 25 << true << 1 << 1;
+        QTest::newRow("summary moves") << 26 << true << 2 << 2;
+        QTest::newRow("lines break") << 27 << true << 2 << 2;
+        QTest::newRow("four pages") << 100 << true << 4 << 4;
+        QTest::newRow("no header on page 1: one more line") << 27 << false << 2 << 2;
+        QTest::newRow("no header on page 1: 28 break") << 28 << false << 2 << 2;
     }
     void bandsBreakToTheNextPage()
     {
         QFETCH(int, rows);
+        QFETCH(bool, headerOnFirst);
         QFETCH(int, pages);
         QFETCH(int, summaryPage);
         Report r;
-        r.page(QPageSize::A4, QPageLayout::Portrait, QMarginsF(10, 10, 10, 10));
+        r.page(QPageSize::A4, QPageLayout::Portrait, QMarginsF(10, 10, 10, 10)).pageHeaderOnFirstPage(headerOnFirst);
         r.pageHeader().height(10).text({0, 0, 50, 8}, "머리");
         r.detail().height(10).field({0, 0, 30, 8}, "n");
         r.summary().height(10).text({0, 0, 30, 8}, "끝");
@@ -232,11 +236,14 @@ private Q_SLOTS:
         const Document d = r.layout(src);
         QCOMPARE(d.pageCount(), pages);
         QCOMPARE(pagesWith(d, "끝"), QList<int>{summaryPage});
-        QCOMPARE(pagesWith(d, "머리").size(), pages);
-        QCOMPARE(pagesWith(d, "27"), rows >= 27 ? QList<int>{2} : QList<int>{});
-        // A line that moved starts right under the next page's header.
-        if (rows >= 27)
-            QCOMPARE(findText(d, "27")->mm.top(), 20.0);
+        QCOMPARE(pagesWith(d, "머리").size(), headerOnFirst ? pages : pages - 1);
+        QCOMPARE(pagesWith(d, "머리").contains(1), headerOnFirst);
+        // The first line that moves starts right under the next page's header.
+        const int firstMoved = headerOnFirst ? 27 : 28;
+        const QString moved = QString::number(firstMoved);
+        QCOMPARE(pagesWith(d, moved), rows >= firstMoved ? QList<int>{2} : QList<int>{});
+        if (rows >= firstMoved)
+            QCOMPARE(findText(d, moved)->mm.top(), 20.0);
     }
 
     void emptySourceKeepsHeadersAndZeroTotals()
@@ -451,14 +458,16 @@ private Q_SLOTS:
             t->next();
         QCOMPARE(t->fieldByName("Name").asString(), QString("직원10"));
         Report r;
+        r.groupHeader("").height(6).text({0, 0, 50, 6}, "전체");
         r.detail().height(6).field({0, 0, 50, 6}, "name").picture({50, 0, 10, 6}, "Photo");
         r.summary().height(6).field({0, 0, 50, 6}, "Name");
         {
             TableSource src(t);
             const Document d = r.layout(src);
             QStringList names = textsOf(d.pages[0]);
-            QCOMPARE(names.size(), 13);
-            QCOMPARE(names.first(), QString("직원1"));
+            QCOMPARE(names.size(), 14);
+            QCOMPARE(names.first(), QString("전체"));
+            QCOMPARE(names[1], QString("직원1"));
             QCOMPARE(names.last(), QString("직원12"));   // the summary sees the last row
         }
         QCOMPARE(t->fieldByName("Name").asString(), QString("직원10"));
