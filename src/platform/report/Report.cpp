@@ -223,7 +223,7 @@ Band& Report::groupHeader(const QString& keyField)
 Band& Report::groupFooter()
 {
     if (m_groups.empty())
-        m_groups.push_back(std::make_unique<Group>());   // a footer with no key never prints
+        return m_strayFooter;   // no group opened: a band that never prints
     return m_groups.back()->footer;
 }
 
@@ -416,12 +416,16 @@ public:
         bool more = m_src.first();
         const int levels = int(m_r.m_groups.size());
         std::vector<QVariant> keys(levels);
+        auto keyOf = [this](int g) {
+            const QString& k = m_r.m_groups[g]->key;
+            return k.isEmpty() ? QVariant() : m_src.value(k);
+        };
         bool anyRow = false;
         while (more) {
             // The first group level whose key changed, from the outside in.
             int changed = anyRow ? levels : 0;
             for (int g = 0; g < levels && anyRow; ++g) {
-                if (m_src.value(m_r.m_groups[g]->key) != keys[g]) {
+                if (keyOf(g) != keys[g]) {
                     changed = g;
                     break;
                 }
@@ -429,10 +433,9 @@ public:
             if (anyRow && changed < levels)
                 closeGroups(changed);
             for (int g = changed; g < levels; ++g) {
-                keys[g] = m_src.value(m_r.m_groups[g]->key);
+                keys[g] = keyOf(g);
                 resetGroupTotals(g);
-                if (!m_r.m_groups[g]->key.isEmpty())
-                    place(m_r.m_groups[g]->header);
+                place(m_r.m_groups[g]->header);
             }
             detail();
             anyRow = true;
@@ -463,7 +466,7 @@ private:
         for (const QString& f : names)
             m_last.insert(f, m_src.value(f));
         for (const auto& g : m_r.m_groups)
-            if (!m_last.contains(g->key))
+            if (!g->key.isEmpty() && !m_last.contains(g->key))
                 m_last.insert(g->key, m_src.value(g->key));
         for (const Band* b : bandsAfterRows())
             for (const auto& e : b->m_elements)

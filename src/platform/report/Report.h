@@ -188,7 +188,8 @@ public:
     // Each call opens one more group level, inside the ones before.
     // groupFooter() is the footer of the level opened last. A Reset::Group
     // total restarts when the header of the level opened last before it
-    // (or of an outer one) prints.
+    // (or of an outer one) prints. An empty key makes one group around all
+    // rows (its header before the first, its footer after the last).
     Band& groupHeader(const QString& keyField);
     Band& groupFooter();
     Report& count(const QString& name, Reset r);                   // one per detail line
@@ -226,6 +227,7 @@ private:
     QString m_docTitle;
     Band m_title, m_pageHeader, m_pageFooter, m_columnHeader, m_detail, m_summary;
     std::vector<std::unique_ptr<Group>> m_groups;
+    Band m_strayFooter;
     std::vector<Total> m_totals;
     bool m_headerOnFirst = true;
     bool m_footerLastOnly = false;
