@@ -246,6 +246,19 @@ private Q_SLOTS:
             QCOMPARE(findText(d, moved)->mm.top(), 20.0);
     }
 
+    // A group total may be named before its group is opened; it still
+    // restarts with every group header.
+    void groupTotalNamedBeforeTheGroup()
+    {
+        Report r;
+        r.count("n", Reset::Group);
+        r.groupHeader("Code").height(6).field(Mm{0, 0, 30, 5}, "Code");
+        r.detail().height(6).expr(Mm{0, 0, 30, 5}, [](const Context& c) { return QString("#%1").arg(c.count("n")); });
+        ListSource src({{{"Code", "101"}}, {{"Code", "101"}}, {{"Code", "202"}}});
+        const QStringList t = textsOf(r.layout(src).pages.first());
+        QCOMPARE(t, (QStringList{"101", "#1", "#2", "202", "#1"}));
+    }
+
     void emptySourceKeepsHeadersAndZeroTotals()
     {
         Report r;

@@ -499,7 +499,8 @@ private:
     void resetGroupTotals(int level)
     {
         for (const auto& t : m_r.m_totals)
-            if (t.reset == Reset::Group && t.group >= level)
+            // A group total named before any group was opened follows the innermost one.
+            if (t.reset == Reset::Group && (t.group < 0 ? int(m_r.m_groups.size()) - 1 : t.group) >= level)
                 m_totals[t.name] = 0.0;
     }
 
