@@ -2,6 +2,7 @@
 #include "base/Clock.h"
 #include "cashbook/CashBook.h"
 #include "cashbook/uAccountInput.h"
+#include "cashbook/uAccountPrint.h"
 #include "cashbook/uGaejung.h"
 #include "cashbook/uRebuild.h"
 #include "platform/DbControls.h"
@@ -227,6 +228,10 @@ void TFrmAccount::recalcClicked()
 
 void TFrmAccount::printClicked()
 {
+    guarded(this, [this] {
+        TFrmAccountPrint dlg(m_date1->dateText(), m_date2->dateText(), this);
+        Prompter::get().run(dlg);
+    });
 }
 
 bool TFrmAccount::findCurrent()
