@@ -4,6 +4,10 @@
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"
+#include "base/Clock.h"
+#include "platform/report/Format.h"
+#include "platform/report/Report.h"
+#include "platform/report/uPreview.h"
 #include "store/Error.h"
 #include "store/uDm.h"
 #include <QEvent>
@@ -178,9 +182,123 @@ bool TFrmContract::savePending()
     return true;
 }
 
+TFrmContract::Texts TFrmContract::texts() const
+{
+    Texts t;
+    auto text = [](Table* table, const char* field) {
+        return table->active() && !table->isEmpty() ? table->fieldByName(QString::fromLatin1(field)).asString()
+                                                    : QString();
+    };
+    Table* c = Dm->DbContract;
+    t.title = text(c, "Title");
+    t.upper = text(c, "Memo1");
+    t.lower = text(c, "Memo2");
+    t.tail = text(c, "Tail");
+    Table* p = Dm->DbPet;
+    t.kinds = text(p, "PetKinds");
+    t.sex = text(p, "Sex");
+    t.birthDay = text(p, "BirthDay");
+    if (p->active() && !p->isEmpty()) {
+        t.price = p->fieldByName(QStringLiteral("SalesPay")).asFloat();
+        t.picture = p->fieldByName(QStringLiteral("Pic")).asBytes();
+    }
+    t.vaccination = m_vaccination->text();
+    t.health = m_health->text();
+    t.remarks = m_remarks->text();
+    Table* u = Dm->DbUser;
+    t.sellerName = text(u, "Sangho");
+    t.sellerNo = text(u, "SaNo");
+    t.sellerAddress1 = text(u, "Juso1");
+    t.sellerAddress2 = text(u, "Juso2");
+    t.sellerTel = text(u, "Tel");
+    Table* g = Dm->DbGomast;
+    t.buyerName = text(g, "Name");
+    t.buyerNo = text(g, "Juno");
+    t.buyerAddress1 = text(g, "Juso11");
+    t.buyerAddress2 = text(g, "Juso12");
+    t.buyerTel = text(g, "Tel1");
+    t.printed = Clock::now();
+    return t;
+}
+
+report::Document TFrmContract::document(const Texts& t)
+{
+    using report::Font;
+    using report::Mm;
+    report::Report r;
+    r.page(QPageSize::A4, QPageLayout::Portrait, QMarginsF(10, 10, 10, 10)).title(QStringLiteral("계약서"));
+    report::Band& b = r.title();
+    b.height(270);
+    b.text(Mm{0, 0, 190, 14}, t.title, report::Center, Font(20, true));
+    b.text(Mm{0, 18, 190, 44}, t.upper, report::Left, Font(10)).wrap();
+    // The animal, with its picture beside the lines.
+    // A real won sign: the backslash old Korean fonts drew as one is a backslash in ours.
+    const QString price = QStringLiteral("₩") + report::formatValue(t.price, QStringLiteral("000,0"));
+    const QList<QPair<QString, QString>> lines = {
+        {QStringLiteral("가. 종  류 :"), t.kinds},          {QStringLiteral("나. 성  별 :"), t.sex},
+        {QStringLiteral("다. 생년월일 :"), t.birthDay},      {QStringLiteral("라. 예방접종 유무 :"), t.vaccination},
+        {QStringLiteral("마. 건강상태 :"), t.health},        {QStringLiteral("바. 분양(입양) 금액 :"), QString()},
+        {QStringLiteral("사. 기타 내용 : "), t.remarks}};
+    qreal y = 66;
+    for (const auto& l : lines) {
+        b.text(Mm{0, y, 48, 7}, l.first, report::Left, Font(11));
+        if (l.first.startsWith(QStringLiteral("바.")))
+            b.text(Mm{48, y, 45, 7}, price, report::Right, Font(11)).text(Mm{94, y, 12, 7}, QStringLiteral("원"),
+                                                                            report::Left, Font(11));
+        else
+            b.text(Mm{48, y, 74, 7}, l.second, report::Left, Font(11));
+        y += 8;
+    }
+    if (!t.picture.isEmpty()) {
+        QImage pic;
+        if (pic.loadFromData(t.picture))
+            b.picture(Mm{126, 66, 64, 55}, pic);
+    }
+    b.text(Mm{0, 126, 190, 44}, t.lower, report::Left, Font(10)).wrap();
+    b.text(Mm{0, 173, 190, 8}, t.tail, report::Center, Font(12, true));
+    b.text(Mm{0, 185, 190, 7},
+           QStringLiteral("계약일 : ") + report::formatDateTime(t.printed, QStringLiteral("yyyy-mm-dd hh:nn")),
+           report::Right, Font(11));
+    // The signature table: a caption column and one column each for seller and buyer.
+    const qreal top = 198, capW = 40, colW = 75;
+    const qreal rows[] = {9, 10, 10, 16, 10};   // heading, name, number, address, telephone
+    qreal rowY = top;
+    for (qreal h : rows) {
+        b.box(Mm{0, rowY, capW, h}).box(Mm{capW, rowY, colW, h}).box(Mm{capW + colW, rowY, colW, h});
+        rowY += h;
+    }
+    b.text(Mm{capW, top + 2, colW, 6}, QStringLiteral("갑(분양자)"), report::Center, Font(11, true));
+    b.text(Mm{capW + colW, top + 2, colW, 6}, QStringLiteral("을(입양자)"), report::Center, Font(11, true));
+    const QStringList captions = {QStringLiteral("성  명"), QStringLiteral("주민(사업자)번호"), QStringLiteral("주  소"),
+                                  QStringLiteral("전화번호")};
+    const QStringList seller = {t.sellerName, t.sellerNo, (t.sellerAddress1 + QLatin1Char(' ') + t.sellerAddress2).trimmed(),
+                                t.sellerTel};
+    const QStringList buyer = {t.buyerName, t.buyerNo, (t.buyerAddress1 + QLatin1Char(' ') + t.buyerAddress2).trimmed(),
+                               t.buyerTel};
+    rowY = top + rows[0];
+    for (int i = 0; i < 4; ++i) {
+        const qreal h = rows[i + 1];
+        b.text(Mm{1, rowY + 1, capW - 2, h - 2}, captions[i], report::Center, Font(10));
+        const bool name = i == 0;
+        b.text(Mm{capW + 2, rowY + 1, colW - (name ? 12 : 4), h - 2}, seller[i], report::Left, Font(10)).wrap();
+        b.text(Mm{capW + colW + 2, rowY + 1, colW - (name ? 12 : 4), h - 2}, buyer[i], report::Left, Font(10)).wrap();
+        if (name) {
+            b.text(Mm{capW + colW - 10, rowY + 1, 8, h - 2}, QStringLiteral("인"), report::Center, Font(10));
+            b.text(Mm{capW + 2 * colW - 10, rowY + 1, 8, h - 2}, QStringLiteral("인"), report::Center, Font(10));
+        }
+        rowY += h;
+    }
+    report::ListSource none;
+    return r.layout(none);
+}
+
 void TFrmContract::printClicked()
 {
-    guarded(this, [this] { savePending(); });
+    guarded(this, [this] {
+        if (!savePending())
+            return;
+        TFrmPreview::show(document(texts()), this);
+    });
 }
 
 void TFrmContract::done(int result)

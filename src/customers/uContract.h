@@ -1,7 +1,11 @@
 #pragma once
 #include <QDialog>
+#include <QDateTime>
 #include <QString>
 
+namespace report {
+struct Document;
+}
 class DbBinder;
 class DbNavigator;
 class QLabel;
@@ -32,6 +36,21 @@ public:
     QLineEdit* detail(const QString& field) const;
 
     bool eventFilter(QObject* o, QEvent* e) override;
+
+    // Everything the printed contract shows.
+    struct Texts {
+        QString title, upper, lower, tail;
+        QString kinds, sex, birthDay, vaccination, health, remarks;
+        double price = 0;
+        QByteArray picture;
+        QString sellerName, sellerNo, sellerAddress1, sellerAddress2, sellerTel;
+        QString buyerName, buyerNo, buyerAddress1, buyerAddress2, buyerTel;
+        QDateTime printed;
+    };
+    // What this dialog and the data module hold now.
+    Texts texts() const;
+    // The one-page contract, printed even when every text is empty.
+    static report::Document document(const Texts& t);
 
 public Q_SLOTS:
     void printClicked();   // "출력"

@@ -4,6 +4,12 @@
 #include "ScreenFixture.h"
 #include "customers/uContract.h"
 #include "platform/DbNavigator.h"
+#include "platform/report/Render.h"
+#include "platform/report/Report.h"
+#include "platform/report/uPreview.h"
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include "store/uDm.h"
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -24,6 +30,16 @@ void typeHangul(QWidget* w, const QString& text)
         e.setCommitString(QString(c));
         QApplication::sendEvent(w, &e);
     }
+}
+
+QStringList texts(const report::Document& d)
+{
+    QStringList out;
+    for (const report::Page& p : d.pages)
+        for (const report::Item& it : p.items)
+            if (it.kind == report::Item::Text)
+                out << it.text;
+    return out;
 }
 
 } // namespace
@@ -78,6 +94,54 @@ private Q_SLOTS:
         QVERIFY(again.vaccinationBox()->text().isEmpty());
         QVERIFY(again.healthBox()->text().isEmpty());
         QVERIFY(again.remarksBox()->text().isEmpty());
+    }
+
+    void printedContract()
+    {
+        Dm->db()->exec("INSERT INTO Contract (Title, Memo1, Memo2, Tail) VALUES ('애완동물 분양 계약서', "
+                       "'아래 동물을 분양합니다.', '분양 후 7일 이내 질병 발생 시 교환합니다.', '해피펫 동물병원')");
+        Dm->DbContract->refresh();
+        Dm->db()->exec("INSERT INTO User (Sangho, SaNo, Juso1, Juso2, Tel) VALUES ('해피펫', '214-81-35790', "
+                       "'서울특별시 강남구 테헤란로 123', '1층', '02-555-1234')");
+        Dm->DbUser->refresh();
+        TFrmContract d;
+        d.vaccinationBox()->setText("1차 접종 완료");
+        TFrmContract::Texts t = d.texts();
+        QCOMPARE(t.buyerName, QString("김하나"));
+        QCOMPARE(t.sellerName, QString("해피펫"));
+        const report::Document doc = TFrmContract::document(t);
+        QCOMPARE(doc.pageCount(), 1);
+        const QStringList x = texts(doc);
+        for (const char* s : {"애완동물 분양 계약서", "아래 동물을 분양합니다.", "말티즈", "1차 접종 완료", "₩300,000", "원",
+                              "해피펫 동물병원", "갑(분양자)", "을(입양자)", "주민(사업자)번호", "김하나",
+                              "서울특별시 강남구 테헤란로 123 1층"})
+            QVERIFY2(x.contains(QString::fromUtf8(s)), s);
+        QCOMPARE(x.count("인"), 2);
+        QVERIFY(x.contains("계약일 : " + t.printed.toString("yyyy-MM-dd hh:mm")));
+
+        // "출력" shows it in the preview.
+        prompts->onDialog<TFrmPreview>([](TFrmPreview& p) { QCOMPARE(p.pageText(), QString("1 / 1")); });
+        d.printClicked();
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmPreview"});
+
+        // The won sign survives into the PDF whatever the font.
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("pdftotext is not installed");
+        QTemporaryDir dir;
+        QVERIFY(report::writePdf(doc, dir.filePath("c.pdf")));
+        QProcess p;
+        p.start("pdftotext", {"-enc", "UTF-8", dir.filePath("c.pdf"), "-"});
+        QVERIFY(p.waitForFinished(30000));
+        QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).contains("₩300,000"));
+    }
+
+    void emptyContractStillPrints()
+    {
+        const report::Document doc = TFrmContract::document(TFrmContract::Texts{});
+        QCOMPARE(doc.pageCount(), 1);
+        const QStringList x = texts(doc);
+        for (const char* s : {"가. 종  류 :", "바. 분양(입양) 금액 :", "₩0,000", "갑(분양자)", "전화번호"})
+            QVERIFY2(x.contains(QString::fromUtf8(s)), s);
     }
 
     void navigatorCancelsAndDeletes()
