@@ -5,6 +5,11 @@
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"
+#include "platform/report/Format.h"
+#include "platform/report/Report.h"
+#include "platform/report/Sources.h"
+#include "platform/report/uPreview.h"
+#include <QDate>
 #include "store/uDm.h"
 #include <QComboBox>
 #include <QEvent>
@@ -169,8 +174,48 @@ void TFrmYeyak::cancelClicked()
     });
 }
 
+report::Document TFrmYeyak::document(const QString& from, const QString& to)
+{
+    using report::Font;
+    using report::Mm;
+    auto mmdd = [](const QString& date) {
+        const QDate d = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
+        return d.isValid() ? d.toString(QStringLiteral("MMdd")) : date.trimmed();
+    };
+    report::Report r;
+    r.page(QPageSize::A4, QPageLayout::Landscape, QMarginsF(10, 10, 10, 10)).title(QStringLiteral("예약자 명단"));
+    r.title().height(16).text(Mm{0, 2, 277, 10},
+                              QStringLiteral("(%1~%2) 일  예약자 명단").arg(mmdd(from), mmdd(to)), report::Center,
+                              Font(16, true));
+    r.pageHeader().height(6).expr(Mm{0, 0, 80, 5}, [](const report::Context& c) {
+        return report::formatDateTime(c.printed(), QStringLiteral("yyyy-mm-dd hh:nn"));
+    }, report::Left, Font(8));
+    const QList<QPair<const char*, Mm>> columns = {
+        {"고객성명", Mm{0, 0, 30, 0}},  {"전화번호", Mm{30, 0, 32, 0}}, {"이동전화", Mm{62, 0, 32, 0}},
+        {"예약일", Mm{94, 0, 24, 0}},   {"시간", Mm{118, 0, 14, 0}},    {"담당자", Mm{132, 0, 28, 0}},
+        {"예약 내용", Mm{160, 0, 117, 0}}};
+    report::Band& h = r.columnHeader().height(8).line(Mm{0, 0.5, 277, 0}, 0.3).line(Mm{0, 7.5, 277, 0}, 0.3);
+    for (const auto& c : columns)
+        h.text(Mm{c.second.x, 2, c.second.w, 5}, QString::fromUtf8(c.first), report::Center, Font(10, true));
+    const char* const fields[] = {"gName", "Tel", "HandPhone", "YDate", "YTime", "Damdang", "Bigo"};
+    report::Band& d = r.detail().height(6.5);
+    for (int i = 0; i < columns.size(); ++i)
+        d.field(Mm{columns[i].second.x + 1, 0.7, columns[i].second.w - 2, 5}, QString::fromLatin1(fields[i]), {},
+                i == 3 || i == 4 ? report::Center : report::Left, Font(10));
+    r.count(QStringLiteral("lines"), report::Reset::Report);
+    r.summary().height(12).line(Mm{0, 1, 277, 0}, 0.3).expr(Mm{0, 4, 120, 6}, [](const report::Context& c) {
+        return QStringLiteral("총 예약자 수 : %1").arg(c.count(QStringLiteral("lines")));
+    }, report::Left, Font(11, true));
+    r.pageFooter().height(7).pageNumber(Mm{0, 2, 277, 5}, QStringLiteral("%1 / %2"), report::Center, Font(8));
+    report::QuerySource src(Dm->QrYeyak);
+    return r.layout(src);
+}
+
 void TFrmYeyak::printClicked()
 {
+    if (!Dm->QrYeyak->active())
+        return;
+    guarded(this, [this] { TFrmPreview::show(document(m_from->dateText(), m_to->dateText()), this); });
 }
 
 void TFrmYeyak::messageClicked()

@@ -1,6 +1,9 @@
 #pragma once
 #include <QDialog>
 
+namespace report {
+struct Document;
+}
 class DateEdit;
 class DbGrid;
 class QPushButton;
@@ -20,6 +23,8 @@ public:
     DateEdit* fromBox() const { return m_from; }
     DateEdit* toBox() const { return m_to; }
     DbGrid* grid() const { return m_grid; }
+    // The printed list of the open list query, for the period from..to.
+    static report::Document document(const QString& from, const QString& to);
 
 public Q_SLOTS:
     void activate();        // dates to today, list read

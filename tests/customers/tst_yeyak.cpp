@@ -7,6 +7,8 @@
 #include "customers/uYeyakSelect.h"
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
+#include "platform/report/Report.h"
+#include "platform/report/uPreview.h"
 #include "store/uDm.h"
 #include <QComboBox>
 #include <QLineEdit>
@@ -182,6 +184,32 @@ private Q_SLOTS:
         TFrmYeyakInput d;
         d.applyClicked();
         QCOMPARE(disk("SELECT YDate || '|' || YTime || '|' || YWeek FROM Yeyak"), QVariantList{"2026-12-15|  :  |화"});
+    }
+
+    void printedList()
+    {
+        reservation("김하나", "2026-12-03", "10:00");
+        reservation("박두리", "2026-12-15", "14:30");
+        reservation("다음달", "2027-01-02", "09:00");
+        TFrmYeyak screen;
+        screen.fromBox()->setDateText("2026-12-01");
+        screen.toBox()->setDateText("2026-12-31");
+        screen.findClicked();
+        const report::Document d = TFrmYeyak::document("2026-12-01", "2026-12-31");
+        QVERIFY(d.pageMm.width() > d.pageMm.height());
+        QStringList t;
+        for (const report::Item& it : d.pages.first().items)
+            if (it.kind == report::Item::Text)
+                t << it.text;
+        QVERIFY(t.contains("(1201~1231) 일  예약자 명단"));
+        QVERIFY(t.contains("예약 내용"));
+        QCOMPARE(t.mid(t.indexOf("김하나"), 1), QStringList{"김하나"});
+        QVERIFY(t.indexOf("김하나") < t.indexOf("박두리"));
+        QVERIFY(!t.contains("다음달"));
+        QVERIFY(t.contains("총 예약자 수 : 2"));
+        prompts->onDialog<TFrmPreview>([](TFrmPreview&) {});
+        screen.printClicked();
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmPreview"});
     }
 
     void messageOnAnEmptyList()
