@@ -207,13 +207,7 @@ void TFrmGoFind::showResults(const QStringList& captions)
     store::Query* q = Dm->QrTotal;
     for (int i = 0; i < q->fieldCount() && i < captions.size(); ++i)
         q->fieldInfo(i).caption = captions[i];
-    Dm->DsTotal->refreshColumns();
-    for (int c = 0; c < Dm->DsTotal->columnCount(); ++c)
-        m_grid->setColumnWidth(c, 110);
-    // Room for an eight-digit number.
-    const int gonoCol = Dm->DsTotal->columnOf(q->fieldIndex(QStringLiteral("Gono")));
-    if (gonoCol >= 0)
-        m_grid->setColumnWidth(gonoCol, m_grid->fontMetrics().horizontalAdvance(QString(8, QLatin1Char('0'))) + 16);
+    Dm->DsTotal->refreshColumns(); // the grid fits its columns to the new captions
     q->first();
     m_pages->setCurrentIndex(1);
     m_grid->setFocus();

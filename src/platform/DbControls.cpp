@@ -10,6 +10,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <algorithm>
 
 using namespace store;
 
@@ -222,9 +224,47 @@ void DbGrid::setDataSet(DataSet* ds, TableModel* model)
     setModel(model);
     connect(ds, &DataSet::currentChanged, this, &DbGrid::followDataSet);
     connect(model, &QAbstractItemModel::modelReset, this, &DbGrid::followDataSet);
+    connect(model, &TableModel::columnsChanged, this, &DbGrid::fitColumns);
+    fitColumns();
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DbGrid::followUser);
     connect(model, &TableModel::readFailed, this, [this](const QString& text) { Prompter::get().error(text, this); });
     followDataSet();
+}
+
+int DbGrid::cellMargin() const
+{
+    // The item delegate keeps a focus-frame margin and one pixel on each
+    // side of the text; the grid line takes one more.
+    const int side = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return 2 * side + 1 + 4;
+}
+
+void DbGrid::fitColumns()
+{
+    auto* m = qobject_cast<TableModel*>(model());
+    if (!m)
+        return;
+    const QFontMetrics cell(font());
+    const QFontMetrics head(horizontalHeader()->font());
+    const int headMargin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader()) + 6;
+    // A long text (an address, a remark) is cut at a limit so the columns
+    // after it stay in sight.
+    const int longest = cell.horizontalAdvance(QString(kLongTextChars, QChar(0xAC00)));
+    const int margin = cellMargin();
+    for (int c = 0; c < m->columnCount(); ++c) {
+        int text = 0;
+        for (const QString& t : m->widestTexts(c))
+            text = std::max(text, cell.horizontalAdvance(t));
+        const int caption = head.horizontalAdvance(m->headerData(c, Qt::Horizontal).toString()) + headMargin;
+        setColumnWidth(c, std::max(std::min(text, longest) + margin, caption));
+    }
+}
+
+void DbGrid::changeEvent(QEvent* e)
+{
+    QTableView::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        fitColumns();
 }
 
 void DbGrid::followDataSet()

@@ -67,16 +67,28 @@ private:
 
 // A read-only grid over a table or query that keeps the selection on the
 // data set's current row, and moves the data set when the user picks a row.
+// Each column is as wide as its caption and the widest value its field can
+// hold (long texts up to a limit), set once when the data set or its columns
+// change, never from the rows on each move. A screen may set its own widths
+// after setDataSet().
 class DbGrid : public QTableView {
     Q_OBJECT
 public:
     explicit DbGrid(QWidget* parent = nullptr);
     void setDataSet(store::DataSet* ds, store::TableModel* model);
     store::DataSet* dataSet() const { return m_ds; }
+    // Room a column gets beside its text (the cell's margins and grid line).
+    int cellMargin() const;
+    // The widest a column of long text gets, in Hangul syllables.
+    static constexpr int kLongTextChars = 28;
+
+protected:
+    void changeEvent(QEvent* e) override;
 
 private:
     void followDataSet();
     void followUser(const QModelIndex& current);
+    void fitColumns();
 
     QPointer<store::DataSet> m_ds;
     bool m_syncing = false;

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -177,12 +179,6 @@ TFrmRefList::TFrmRefList(const RefListMember& member, QWidget* parent) : QDialog
     setWindowTitle(member.caption);
     m_grid = new DbGrid(this);
     m_grid->setDataSet(table(), Dm->*member.model);
-    m_grid->horizontalHeader()->setMinimumSectionSize(60);
-    m_grid->resizeColumnsToContents();
-    // Room for a price of seven digits, which the rows shown now may not have.
-    for (int c = 0; c < (Dm->*member.model)->columnCount(); ++c)
-        if (table()->fieldInfo((Dm->*member.model)->fieldAt(c)).type == store::FieldType::Float)
-            m_grid->setColumnWidth(c, std::max(m_grid->columnWidth(c), 90));
     const int stretch = (Dm->*member.model)->columnOf(table()->fieldIndex(member.stretchField));
     if (stretch >= 0)
         m_grid->horizontalHeader()->setSectionResizeMode(stretch, QHeaderView::Stretch);
@@ -208,7 +204,16 @@ TFrmRefList::TFrmRefList(const RefListMember& member, QWidget* parent) : QDialog
     auto* main = new QVBoxLayout(this);
     main->addWidget(m_grid);
     main->addLayout(buttons);
-    resize(member.width, 420);
+    // Wide enough for every column where the screen allows.
+    int columns = 0;
+    for (int c = 0; c < m_grid->model()->columnCount(); ++c)
+        columns += m_grid->columnWidth(c);
+    int width = std::max(member.width, columns + 2 * m_grid->frameWidth()
+                                           + m_grid->verticalScrollBar()->sizeHint().width()
+                                           + main->contentsMargins().left() + main->contentsMargins().right());
+    if (const QScreen* s = screen())
+        width = std::min(width, s->availableGeometry().width());
+    resize(width, 420);
     m_grid->setFocus();
 }
 

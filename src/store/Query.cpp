@@ -1,4 +1,5 @@
 #include "store/Query.h"
+#include "store/Schema.h"
 #include "store/Database.h"
 #include "store/Error.h"
 #include <QRegularExpression>
@@ -93,6 +94,11 @@ void Query::open()
             f.type = FieldType::Text;
         }
         f.readOnly = true;
+        // A column read straight from a table keeps that field's size, so a
+        // grid gives it the room the field can fill.
+        if (const TableDef* t = findTable(rec.field(i).tableName()))
+            if (const FieldDef* d = t->field(f.name))
+                f.size = d->size;
         m_fields.append(f);
     }
     while (q.next()) {

@@ -7,7 +7,7 @@ namespace store {
 
 TableModel::TableModel(DataSet* ds, QObject* parent) : QAbstractTableModel(parent), m_ds(ds)
 {
-    connect(ds, &DataSet::rowsReset, this, &TableModel::reset);
+    connect(ds, &DataSet::rowsReset, this, &TableModel::rowsChanged);
     connect(ds, &DataSet::opened, this, &TableModel::reset);
     connect(ds, &DataSet::closed, this, &TableModel::reset);
     connect(ds, &DataSet::rowChanged, this, [this](int row) {
@@ -21,15 +21,72 @@ void TableModel::refreshColumns()
 {
     beginResetModel();
     m_failed = false;
-    m_columns.clear();
+    QVector<int> columns;
+    QStringList captions;
     if (m_ds)
         for (int i = 0; i < m_ds->fieldCount(); ++i)
-            if (m_ds->fieldInfo(i).visible)
-                m_columns << i;
+            if (m_ds->fieldInfo(i).visible) {
+                columns << i;
+                captions << m_ds->fieldInfo(i).caption;
+            }
+    const bool changed = columns != m_columns || captions != m_captions;
+    m_columns = columns;
+    m_captions = captions;
+    m_rows = rowCount();
     endResetModel();
+    if (changed)
+        Q_EMIT columnsChanged();
 }
 
 void TableModel::reset() { refreshColumns(); }
+
+void TableModel::rowsChanged()
+{
+    // A detail that follows its master usually holds as many rows after the
+    // move as before (often none, or one pet): telling the grid that the
+    // values changed keeps its scroll state and layout, where a reset makes
+    // it lay out and repaint everything again.
+    const int rows = rowCount();
+    if (rows != m_rows) {
+        refreshColumns();
+        return;
+    }
+    m_failed = false;
+    if (rows > 0 && !m_columns.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(rows - 1, int(m_columns.size()) - 1), {Qt::DisplayRole, Qt::EditRole});
+}
+
+QStringList TableModel::widestTexts(int column) const
+{
+    const int f = fieldAt(column);
+    if (!m_ds || f < 0)
+        return {};
+    const FieldInfo& info = m_ds->fieldInfo(f);
+    switch (info.type) {
+    case FieldType::Float:
+        // Nine digits with their separators and a sign: money up to a
+        // hundred million won.
+        return {formatForDisplay(QVariant(-999999999.0), info)};
+    case FieldType::Integer:
+    case FieldType::Auto:
+        return {formatForDisplay(QVariant(qlonglong(-999999)), info)};
+    case FieldType::Boolean:
+        return {QStringLiteral("False")};
+    case FieldType::Text:
+    case FieldType::Memo: {
+        if (info.size <= 0)
+            return {QString(10, QLatin1Char('0'))};
+        // A Hangul syllable takes two of the field's bytes; codes, dates,
+        // telephone and resident numbers fill short fields with digits.
+        QStringList texts{QString((info.size + 1) / 2, QChar(0xAC00))};
+        if (info.size <= 16)
+            texts << QString(info.size, QLatin1Char('0'));
+        return texts;
+    }
+    default:
+        return {};
+    }
+}
 
 int TableModel::fieldAt(int column) const { return column >= 0 && column < m_columns.size() ? m_columns[column] : -1; }
 

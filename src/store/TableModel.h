@@ -20,6 +20,11 @@ public:
     int columnOf(int field) const;   // model column of a field, -1 when hidden
     // Re-reads captions and visibility after a screen changed them.
     void refreshColumns();
+    // What the widest values of a column look like: the widest value its
+    // field can sensibly hold, in the grid's display form (a text field's
+    // size in Hangul and, for short fields, in digits; a number formatted
+    // with its separators). Grids size their columns from these once.
+    QStringList widestTexts(int column) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -30,13 +35,18 @@ Q_SIGNALS:
     // Rows could not be read while the grid painted; sent once (queued) until
     // the model is reset.
     void readFailed(const QString& text);
+    // The visible fields or their captions changed (after the reset).
+    void columnsChanged();
 
 private:
     void reset();
+    void rowsChanged();
     void reportOnce(const QString& text) const;
     mutable bool m_failed = false;
     QPointer<DataSet> m_ds;
     QVector<int> m_columns;
+    QStringList m_captions;
+    int m_rows = 0; // rows at the last reset, to tell a same-sized reload
 };
 
 } // namespace store
