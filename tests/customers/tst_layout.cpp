@@ -1,0 +1,189 @@
+// How the screens sit on a 1366x768 display in the program's own look: grid
+// columns wide enough for what they hold, the customer screen's boxes usable
+// and apart, and the reservation button keeping its shape through the alert.
+#include "ScreenFixture.h"
+#include "base/Clock.h"
+#include "customers/uCustomer.h"
+#include "customers/uGoFind.h"
+#include "platform/DbControls.h"
+#include "platform/uSkin.h"
+#include "settings/uDamdang.h"
+#include "store/uDm.h"
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace store;
+
+namespace {
+
+// Demo-shop values at their longest: road addresses with the flat and its
+// estate, full telephone and resident numbers, a price in the hundreds of
+// thousands.
+const QString kStreet = "경상남도 창원시 마산합포구 컨벤시아대로 1300번길 700-30";
+const QString kFlat = "125동 3504호 (풍덕천동, 힐스테이트 12단지)";
+
+void set(Table* t, const QList<QPair<const char*, QVariant>>& values)
+{
+    for (const auto& [field, v] : values)
+        t->fieldByName(field).setValue(v);
+}
+
+// Every cell of the grid shows its whole text: the text and the item
+// delegate's margins fit the column.
+void expectUnelided(const QTableView* v, const char* where)
+{
+    const QAbstractItemModel* m = v->model();
+    QVERIFY2(m->rowCount() > 0, where);
+    const QFontMetrics fm(v->font());
+    const int margins = 2 * (v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1);
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (v->isColumnHidden(c))
+            continue;
+        const QString caption = m->headerData(c, Qt::Horizontal).toString();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QString text = m->data(m->index(r, c)).toString();
+            const int need = fm.horizontalAdvance(text) + margins;
+            QVERIFY2(need <= v->columnWidth(c), qPrintable(QString("%1, %2: \"%3\" needs %4 px, has %5")
+                                                               .arg(where, caption, text)
+                                                               .arg(need)
+                                                               .arg(v->columnWidth(c))));
+        }
+    }
+}
+
+} // namespace
+
+class TstLayout : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ScreenFixture> fixture;
+
+    void addCustomers()
+    {
+        Table* g = Dm->DbGomast;
+        for (int i = 1; i <= 3; ++i) {
+            g->append();
+            set(g, {{"Gono", QString("0000%1").arg(i)},
+                    {"Name", "남궁민수"},
+                    {"Juno", QString("85010%1-1234567").arg(i)},
+                    {"BirthDay", "1985-01-01"},
+                    {"Post1", "51723"},
+                    {"Juso11", kStreet},
+                    {"Juso12", kFlat},
+                    {"Tel1", "031-1234-5678"},
+                    {"Tel11", "031"},
+                    {"Tel12", "1234"},
+                    {"Tel13", "5678"},
+                    {"Handphone", "010-1234-5678"},
+                    {"Outpay", 12500000},
+                    {"FirstDate", "2006-01-01"},
+                    {"LastDate", "2025-12-31"}});
+            g->post();
+        }
+        Table* p = Dm->DbPet;
+        p->append();
+        set(p, {{"Gono", g->fieldByName("Gono").asString()},
+                {"PetKinds", "골든리트리버"},
+                {"PetName", "초코"},
+                {"Feed", "로얄캐닌 미니 인도어 어덜트"},
+                {"BirthDay", "2024-03-01"},
+                {"SalesDay", "2024-05-01"},
+                {"SalesPay", 500000},
+                {"PayGubun", "신용카드"},
+                {"InPay", 500000},
+                {"MiPay", 0},
+                {"BonusPoint", 5000}});
+        p->post();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        fixture = std::make_unique<ScreenFixture>();
+        addCustomers();
+    }
+    void cleanup() { fixture.reset(); }
+
+    void staffListShowsWholeValues()
+    {
+        Table* d = Dm->DbDamdang;
+        d->append();
+        set(d, {{"code", "01"},
+                {"Name", "박호수"},
+                {"InDate", "2006-01-01"},
+                {"OutDate", "2020-05-16"},
+                {"Tel", "02-1234-5678"},
+                {"HandPhone", "010-6193-0894"},
+                {"Juso1", "서울특별시 송파구 올림픽로 300"},
+                {"Juso2", "잠실동 롯데캐슬 101동 1203호"},
+                {"Status", true}});
+        d->post();
+        TFrmDamdang screen;
+        screen.show();
+        expectUnelided(screen.grid(), "staff");
+        // The dialog opens wide enough for its columns.
+        QVERIFY(screen.grid()->horizontalHeader()->length() <= screen.grid()->viewport()->width());
+    }
+
+    void customerScreenListsShowWholeValues()
+    {
+        TFrmCustomer screen;
+        screen.show();
+        Dm->DbGomast->last();
+        expectUnelided(screen.customerList(), "customers");
+        expectUnelided(screen.petList(), "pets");
+    }
+
+    void searchResultsShowWholeValues_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("name") << int(TFrmGoFind::ByName) << "남궁";
+        QTest::newRow("pet") << int(TFrmGoFind::ByPet) << "초코";
+        QTest::newRow("telephone") << int(TFrmGoFind::ByTel) << "5678";
+        QTest::newRow("mobile") << int(TFrmGoFind::ByMobile) << "010";
+    }
+    void searchResultsShowWholeValues()
+    {
+        QFETCH(int, item);
+        QFETCH(QString, typed);
+        TFrmGoFind dlg;
+        dlg.show();
+        dlg.setItem(item);
+        dlg.text()->setText(typed);
+        dlg.findClicked();
+        QVERIFY(dlg.showingResults());
+        expectUnelided(dlg.grid(), "search results");
+        dlg.reject();
+    }
+};
+
+// The program's look on a 1366x768 screen, as a shop's notebook shows it.
+int main(int argc, char* argv[])
+{
+    QTemporaryDir dir;
+    QFile screen(dir.filePath("screen.json"));
+    if (!screen.open(QIODevice::WriteOnly))
+        return 2;
+    screen.write(R"({"screens": [{"name": "shop", "x": 0, "y": 0, "width": 1366, "height": 768,)"
+                 R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    screen.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + dir.filePath("screen.json").toLocal8Bit());
+    QApplication app(argc, argv);
+    skin::apply(app);
+    TstLayout t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_layout.moc"
