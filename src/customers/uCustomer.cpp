@@ -97,9 +97,27 @@ int TFrmCustomer::execute(QWidget* parent)
     return Prompter::get().run(dlg);
 }
 
-QPushButton* TFrmCustomer::addButton(const QString& caption, const QString& hint)
+// A button of the top row: as wide as its caption and a little padding, so
+// the whole row fits a 1280-pixel screen. (The style gives every button at
+// least 80 pixels; a style sheet would narrow it too but replaces the
+// style's look, so the palette could no longer colour it.)
+namespace {
+class CompactButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override
+    {
+        QSize s = QPushButton::sizeHint();
+        s.setWidth(fontMetrics().horizontalAdvance(text()) + 18);
+        return s;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+} // namespace
+
+QPushButton* TFrmCustomer::addButton(const QString& caption, const QString& hint, bool compact)
 {
-    auto* b = new QPushButton(caption, this);
+    auto* b = compact ? new CompactButton(caption, this) : new QPushButton(caption, this);
     b->setObjectName(caption);
     b->setToolTip(hint);
     b->setFocusPolicy(Qt::NoFocus); // the lists keep the focus: it decides what 수정 and 삭제 act on
@@ -167,12 +185,9 @@ QLayout* TFrmCustomer::buildButtons()
     for (const B& b : buttons) {
         QString hint = QString::fromUtf8(b.hint);
         hint.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        top->addWidget(addButton(QString::fromUtf8(b.caption), hint));
+        top->addWidget(addButton(QString::fromUtf8(b.caption), hint, true));
     }
     top->addStretch();
-    // Compact buttons: the whole row fits a 1280-pixel screen.
-    for (QPushButton* b : std::as_const(m_buttons))
-        b->setStyleSheet(QStringLiteral("QPushButton { padding: 3px 7px; min-width: 0px; }"));
     connect(m_buttons["등록"], &QPushButton::clicked, this, guard(this, [this] { registerClicked(); }));
     connect(m_buttons["수정"], &QPushButton::clicked, this, guard(this, [this] { editClicked(); }));
     connect(m_buttons["삭제"], &QPushButton::clicked, this, guard(this, [this] { deleteClicked(); }));
@@ -690,8 +705,14 @@ void TFrmCustomer::checkReservations()
     const bool due = reservation::due(Dm->db(), Clock::now(), alim);
     QPushButton* b = m_buttons.value(QStringLiteral("예약"));
     b->setProperty("due", due);
-    b->setStyleSheet(due ? QStringLiteral("background-color: red; color: white;")
-                         : QStringLiteral("background-color: white;"));
+    // Coloured through its palette: a style sheet of its own would replace
+    // the compact button look and change its size in the row.
+    QPalette p = palette();
+    if (due) {
+        p.setColor(QPalette::Button, Qt::red);
+        p.setColor(QPalette::ButtonText, Qt::white);
+    }
+    b->setPalette(p);
 }
 
 void TFrmCustomer::photoClicked()

@@ -77,7 +77,7 @@ private:
     void greetingNeeded(int fkey);
     // After a sale dialog closed: what the card devices do with its result.
     void afterSale();
-    QPushButton* addButton(const QString& caption, const QString& hint);
+    QPushButton* addButton(const QString& caption, const QString& hint, bool compact = false);
 
     DbGrid* m_customers;
     DbGrid* m_pets;

@@ -255,7 +255,7 @@ private Q_SLOTS:
         dm->db()->exec("INSERT INTO Yeyak (gono, YDate, YTime) VALUES ('1', '2026-12-15', '10:20')");
         screen.checkReservations();
         QVERIFY(screen.button("예약")->property("due").toBool());
-        QVERIFY(screen.button("예약")->styleSheet().contains("red"));
+        QCOMPARE(screen.button("예약")->palette().color(QPalette::Button), QColor(Qt::red));
     }
 
     void petPhotos()

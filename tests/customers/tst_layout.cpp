@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,6 +21,7 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 using namespace store;
@@ -133,6 +135,46 @@ private Q_SLOTS:
         expectUnelided(screen.grid(), "staff");
         // The dialog opens wide enough for its columns.
         QVERIFY(screen.grid()->horizontalHeader()->length() <= screen.grid()->viewport()->width());
+    }
+
+    // The alert turns "예약" red and back without moving it or its neighbours.
+    void reservationButtonKeepsItsShape()
+    {
+        Clock::pin(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
+        TFrmCustomer screen;
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QPushButton* b = screen.button("예약");
+        auto shape = [&] {
+            QApplication::processEvents();
+            QList<QRect> r{QRect(QPoint(), b->sizeHint())};
+            for (const char* name : {"예약", "읽기", "배출", "닫기"})
+                r << screen.button(name)->geometry();
+            return r;
+        };
+        // Share of the button's pixels that are plainly red.
+        auto red = [&] {
+            const QImage img = b->grab().toImage();
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) {
+                    const QColor c = img.pixelColor(x, y);
+                    n += c.red() - std::max(c.green(), c.blue()) > 100;
+                }
+            return double(n) / (img.width() * img.height());
+        };
+        const QList<QRect> before = shape();
+        QCOMPARE(red(), 0.0);
+        Dm->db()->exec("INSERT INTO Yeyak (gono, YDate, YTime) VALUES ('1', '2026-12-15', '10:20')");
+        screen.checkReservations();
+        QVERIFY(b->property("due").toBool());
+        QCOMPARE(shape(), before);
+        QVERIFY2(red() > 0.5, qPrintable(QString::number(red())));
+        Dm->db()->exec("DELETE FROM Yeyak");
+        screen.checkReservations();
+        QVERIFY(!b->property("due").toBool());
+        QCOMPARE(shape(), before);
+        QCOMPARE(red(), 0.0);
     }
 
     void customerScreenListsShowWholeValues()
