@@ -39,6 +39,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <iterator>
@@ -140,11 +141,12 @@ void TFrmCustomer::build()
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(6, 6, 6, 6);
     lay->setSpacing(4);
+    // The bands share the height, each above its own minimum, so every box
+    // stays usable from a 1366x768 screen up.
     lay->addLayout(buttons);
-    lay->addLayout(middle, 1);
-    lay->addWidget(lower);
-    lay->addWidget(m_tabs);
-    setMinimumSize(800, 600);
+    lay->addLayout(middle, 3);
+    lay->addWidget(lower, 3);
+    lay->addWidget(m_tabs, 4);
     resize(1280, 800);
     m_customers->setFocus();
     m_lastFocused = m_customers;
@@ -283,8 +285,11 @@ QWidget* TFrmCustomer::buildDetail()
     auto* memo = new QPlainTextEdit(detail);
     memo->setReadOnly(true);
     memo->setObjectName(QStringLiteral("ShowMemo"));
-    memo->setMaximumHeight(48);
+    // At least three lines of the memo show.
+    memo->setMinimumHeight(3 * memo->fontMetrics().lineSpacing() + 2 * memo->frameWidth()
+                           + 2 * int(memo->document()->documentMargin()));
     dg->addWidget(memo, row, 0, 1, 4);
+    dg->setRowStretch(row, 1);
     auto refreshDetail = [shown, memo] {
         Table* g = Dm->DbGomast;
         const bool any = g->recordCount() > 0 || g->state() == Table::State::Insert;
@@ -317,10 +322,14 @@ QWidget* TFrmCustomer::buildPetsAndHotel()
     petMemo->setReadOnly(true);
     petMemo->setObjectName(QStringLiteral("PetMemo"));
     petMemo->setPlaceholderText(QStringLiteral("수정 버튼을 누른후 수정모드에서 입력하세요.."));
-    petMemo->setMaximumHeight(56);
+    petMemo->setMinimumHeight(2 * petMemo->fontMetrics().lineSpacing() + 2 * petMemo->frameWidth()
+                              + 2 * int(petMemo->document()->documentMargin()));
     m_petPicture = new QLabel(this);
     m_petPicture->setObjectName(QStringLiteral("PetPicture"));
+    // The picture takes the room it is given, never less than this; it
+    // does not ask for its own size, which would push the buttons over it.
     m_petPicture->setMinimumSize(160, 90);
+    m_petPicture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     m_petPicture->setFrameShape(QFrame::StyledPanel);
     m_petPicture->setScaledContents(true);
     auto* photo = addButton(QStringLiteral("사진(200 X130)"), QString());
@@ -348,6 +357,9 @@ QWidget* TFrmCustomer::buildPetsAndHotel()
     auto* hotelMemo = new QPlainTextEdit(this);
     hotelMemo->setReadOnly(true);
     hotelMemo->setObjectName(QStringLiteral("HotelMemo"));
+    // Two lines of the memo; the guests' list takes the rest.
+    hotelMemo->setFixedHeight(2 * hotelMemo->fontMetrics().lineSpacing() + 2 * hotelMemo->frameWidth()
+                              + 2 * int(hotelMemo->document()->documentMargin()));
     auto refreshHotel = [hotelMemo] {
         Table* h = Dm->DbHotel;
         hotelMemo->setPlainText(h->recordCount() > 0 ? h->fieldByName(QStringLiteral("Memo")).asString() : QString());
@@ -366,11 +378,13 @@ QWidget* TFrmCustomer::buildPetsAndHotel()
     pl->addLayout(pb, 2, 1);
     pl->setColumnStretch(0, 3);
     pl->setColumnStretch(1, 1);
+    pl->setRowStretch(0, 1);
+    pl->setRowStretch(1, 2);
 
     auto* hotelBox = new QGroupBox(QStringLiteral("호텔 입실"), this);
     auto* hl = new QVBoxLayout(hotelBox);
-    hl->addWidget(m_hotel, 3);
-    hl->addWidget(hotelMemo, 1);
+    hl->addWidget(m_hotel, 1);
+    hl->addWidget(hotelMemo);
 
 
     auto* lower = new QHBoxLayout;
@@ -378,7 +392,6 @@ QWidget* TFrmCustomer::buildPetsAndHotel()
     lower->addWidget(hotelBox, 2);
     auto* lowerBox = new QWidget(this);
     lowerBox->setLayout(lower);
-    lowerBox->setFixedHeight(215);
     lower->setContentsMargins(0, 0, 0, 0);
     return lowerBox;
 }
@@ -412,13 +425,6 @@ void TFrmCustomer::showPetPicture()
     if (p->recordCount() > 0)
         pic.loadFromData(p->fieldByName(QStringLiteral("Pic")).asBytes());
     m_petPicture->setPixmap(pic);
-}
-
-void TFrmCustomer::resizeEvent(QResizeEvent* e)
-{
-    QDialog::resizeEvent(e);
-    // The histories take what the upper part leaves.
-    m_tabs->setFixedHeight(qMax(100, height() - 500));
 }
 
 void TFrmCustomer::showEvent(QShowEvent* e)

@@ -177,6 +177,37 @@ private Q_SLOTS:
         QCOMPARE(red(), 0.0);
     }
 
+    // Maximized on 1366x768 the customer screen fits, its memo shows lines
+    // and the photo buttons stay off the photo.
+    void customerScreenFitsTheSmallScreen()
+    {
+        TFrmCustomer screen;
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QApplication::processEvents();
+        const QRect available = screen.screen()->availableGeometry();
+        QCOMPARE(available.size(), QSize(1366, 768));
+        QVERIFY(screen.minimumSizeHint().width() <= available.width());
+        QVERIFY(screen.minimumSizeHint().height() <= available.height());
+        QCOMPARE(screen.frameGeometry().size(), available.size());
+
+        auto* memo = screen.findChild<QPlainTextEdit*>("ShowMemo");
+        QVERIFY2(memo->viewport()->height() >= 3 * memo->fontMetrics().lineSpacing(),
+                 qPrintable(QString::number(memo->viewport()->height())));
+        auto* photo = screen.findChild<QLabel*>("PetPicture");
+        const QRect picture(photo->mapTo(&screen, QPoint()), photo->size());
+        for (const char* name : {"사진(200 X130)", "사진 삭제"}) {
+            QWidget* b = screen.button(name);
+            const QRect r(b->mapTo(&screen, QPoint()), b->size());
+            QVERIFY2(!r.intersects(picture), name);
+            QVERIFY(screen.rect().contains(r));
+        }
+        QVERIFY(photo->height() >= 90);
+        // The lists below keep room for a few rows.
+        for (DbGrid* g : {screen.customerList(), screen.petList(), screen.hotelList(), screen.historyList("SangpumOut")})
+            QVERIFY2(g->height() >= 4 * g->verticalHeader()->defaultSectionSize(), qPrintable(g->objectName()));
+    }
+
     void customerScreenListsShowWholeValues()
     {
         TFrmCustomer screen;
