@@ -11,7 +11,7 @@ TableModel::TableModel(DataSet* ds, QObject* parent) : QAbstractTableModel(paren
     connect(ds, &DataSet::opened, this, &TableModel::reset);
     connect(ds, &DataSet::closed, this, &TableModel::reset);
     connect(ds, &DataSet::rowChanged, this, [this](int row) {
-        if (row >= 0 && row < rowCount())
+        if (row >= 0 && row < m_rows)
             Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
     refreshColumns();
@@ -32,7 +32,7 @@ void TableModel::refreshColumns()
     const bool changed = columns != m_columns || captions != m_captions;
     m_columns = columns;
     m_captions = captions;
-    m_rows = rowCount();
+    m_rows = liveRows();
     endResetModel();
     if (changed)
         Q_EMIT columnsChanged();
@@ -42,16 +42,25 @@ void TableModel::reset() { refreshColumns(); }
 
 void TableModel::rowsChanged()
 {
-    // A detail that follows its master usually holds as many rows after the
-    // move as before (often none, or one pet): telling the grid that the
-    // values changed keeps its scroll state and layout, where a reset makes
-    // it lay out and repaint everything again.
-    const int rows = rowCount();
-    if (rows != m_rows) {
-        refreshColumns();
+    // A detail that follows its master gets a new set of rows on every move.
+    // Telling the grid which rows came or went and that the rest changed
+    // keeps its layout, columns and scroll bars, where a reset makes it lay
+    // out and repaint everything again.
+    const int rows = liveRows();
+    m_failed = false;
+    if (rows < m_rows) {
+        beginRemoveRows(QModelIndex(), rows, m_rows - 1);
+        m_rows = rows;
+        endRemoveRows();
+    } else if (rows > m_rows) {
+        beginInsertRows(QModelIndex(), m_rows, rows - 1);
+        const int before = m_rows;
+        m_rows = rows;
+        endInsertRows();
+        if (before > 0 && !m_columns.isEmpty())
+            Q_EMIT dataChanged(index(0, 0), index(before - 1, int(m_columns.size()) - 1), {Qt::DisplayRole, Qt::EditRole});
         return;
     }
-    m_failed = false;
     if (rows > 0 && !m_columns.isEmpty())
         Q_EMIT dataChanged(index(0, 0), index(rows - 1, int(m_columns.size()) - 1), {Qt::DisplayRole, Qt::EditRole});
 }
@@ -92,10 +101,9 @@ int TableModel::fieldAt(int column) const { return column >= 0 && column < m_col
 
 int TableModel::columnOf(int field) const { return int(m_columns.indexOf(field)); }
 
-int TableModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() || !m_ds || !m_ds->active() ? 0 : m_ds->recordCount();
-}
+int TableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
+
+int TableModel::liveRows() const { return !m_ds || !m_ds->active() ? 0 : m_ds->recordCount(); }
 
 int TableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
 
@@ -112,6 +120,9 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(Qt::Alignment((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
     }
     if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return QVariant();
+    // Rows the data set no longer holds, before the grid hears of it.
+    if (index.row() >= liveRows())
         return QVariant();
     // Called while a grid paints: an error thrown from here would cross Qt's
     // event loop. The cell stays empty and the failure is reported once,

@@ -41,12 +41,14 @@ Q_SIGNALS:
 private:
     void reset();
     void rowsChanged();
+    int liveRows() const; // what the data set holds now
     void reportOnce(const QString& text) const;
     mutable bool m_failed = false;
     QPointer<DataSet> m_ds;
     QVector<int> m_columns;
     QStringList m_captions;
-    int m_rows = 0; // rows at the last reset, to tell a same-sized reload
+    // Rows as last told to the views; the data set's own count moves first.
+    int m_rows = 0;
 };
 
 } // namespace store

@@ -8,6 +8,7 @@
 #include "platform/DbControls.h"
 #include "platform/uSkin.h"
 #include "settings/uDamdang.h"
+#include "store/TableModel.h"
 #include "store/uDm.h"
 #include <QApplication>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
@@ -206,6 +208,42 @@ private Q_SLOTS:
         // The lists below keep room for a few rows.
         for (DbGrid* g : {screen.customerList(), screen.petList(), screen.hotelList(), screen.historyList("SangpumOut")})
             QVERIFY2(g->height() >= 4 * g->verticalHeader()->defaultSectionSize(), qPrintable(g->objectName()));
+    }
+
+    // Moving between customers with two, none and one pet: the pet list
+    // follows with the right rows, told row by row rather than reset.
+    void petListFollowsWithoutReset()
+    {
+        Table* g = Dm->DbGomast;
+        g->first();
+        for (const char* name : {"보리", "콩이"}) {
+            Dm->DbPet->append();
+            Dm->DbPet->fieldByName("Gono").setAsString(g->fieldByName("Gono").asString());
+            Dm->DbPet->fieldByName("PetName").setAsString(name);
+            Dm->DbPet->post();
+        }
+        TFrmCustomer screen;
+        screen.show();
+        QAbstractItemModel* m = screen.petList()->model();
+        const int nameCol = static_cast<TableModel*>(m)->columnOf(Dm->DbPet->fieldIndex("PetName"));
+        auto names = [&] {
+            QStringList n;
+            for (int r = 0; r < m->rowCount(); ++r)
+                n << m->data(m->index(r, nameCol)).toString();
+            return n;
+        };
+        QSignalSpy resets(m, &QAbstractItemModel::modelReset);
+        const struct {
+            int recNo;
+            QStringList pets;
+        } steps[] = {{1, {"보리", "콩이"}}, {2, {}}, {3, {"초코"}}, {1, {"보리", "콩이"}}, {3, {"초코"}}};
+        for (const auto& step : steps) {
+            g->setRecNo(step.recNo);
+            QApplication::processEvents();
+            QCOMPARE(names(), step.pets);
+            QCOMPARE(Dm->DbPet->recordCount(), int(step.pets.size()));
+        }
+        QCOMPARE(resets.count(), 0);
     }
 
     void customerScreenListsShowWholeValues()
