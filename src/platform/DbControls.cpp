@@ -10,7 +10,12 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QApplication>
+#include <QHash>
+#include <QPainter>
+#include <QStaticText>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
 using namespace store;
@@ -202,16 +207,113 @@ bool DbBinder::flush()
 
 // ---- DbGrid ------------------------------------------------------------------
 
+namespace {
+
+// Draws each cell's text from a cache of shaped texts: a grid repaints the
+// same values over and over as the current row moves, and shaping Hangul
+// each time costs more than the rest of the paint.
+class CachedTextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        const QWidget* w = opt.widget;
+        QStyle* style = w ? w->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w); // background, selection, focus
+        if (text.isEmpty())
+            return;
+        // The same text rectangle and margins the style gives its own text.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        const QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w).adjusted(margin, 0, -margin, 0);
+        if (r.width() <= 0)
+            return;
+        if (opt.font != m_font) {
+            m_font = opt.font;
+            m_cache.clear();
+        }
+        if (m_cache.size() > 5000)
+            m_cache.clear();
+        const QPair<QString, int> key(text, r.width());
+        auto it = m_cache.find(key);
+        if (it == m_cache.end()) {
+            const QFontMetrics fm(opt.font);
+            QStaticText st(fm.elidedText(text, opt.textElideMode, r.width()));
+            st.setTextFormat(Qt::PlainText);
+            st.prepare(QTransform(), opt.font);
+            it = m_cache.insert(key, {st, fm.height()});
+        }
+        const QSizeF size = it->text.size();
+        qreal x = r.left();
+        if (opt.displayAlignment & Qt::AlignRight)
+            x = r.right() + 1 - size.width();
+        else if (opt.displayAlignment & Qt::AlignHCenter)
+            x = r.left() + (r.width() - size.width()) / 2;
+        const qreal y = r.top() + (r.height() - it->height) / 2;
+        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (opt.state & QStyle::State_Active)  ? QPalette::Normal
+                                                                                 : QPalette::Inactive;
+        p->save();
+        p->setFont(opt.font);
+        p->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+        p->setClipRect(r);
+        p->drawStaticText(QPointF(x, y), it->text);
+        p->restore();
+    }
+
+private:
+    struct Shaped {
+        QStaticText text;
+        int height;
+    };
+    mutable QFont m_font;
+    mutable QHash<QPair<QString, int>, Shaped> m_cache;
+};
+
+// The grid's header keeps its size hint: the grid asks for it on every
+// relayout (each time a detail's rows come or go), and working it out
+// measures every caption again.
+class GridHeader : public QHeaderView {
+public:
+    explicit GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) { setSectionsClickable(true); }
+    QSize sizeHint() const override
+    {
+        if (!m_hint.isValid())
+            m_hint = QHeaderView::sizeHint();
+        return m_hint;
+    }
+    void forgetHint() { m_hint = QSize(); }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+            forgetHint();
+        return QHeaderView::event(e);
+    }
+
+private:
+    mutable QSize m_hint;
+};
+
+} // namespace
+
 DbGrid::DbGrid(QWidget* parent) : QTableView(parent)
 {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAlternatingRowColors(true);
+    setHorizontalHeader(new GridHeader(this));
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     verticalHeader()->hide();
     horizontalHeader()->setHighlightSections(false);
     setTabKeyNavigation(false);
+    setItemDelegate(new CachedTextDelegate(this));
 }
 
 void DbGrid::setDataSet(DataSet* ds, TableModel* model)
@@ -251,6 +353,8 @@ void DbGrid::fitColumns()
     // after it stay in sight.
     const int longest = cell.horizontalAdvance(QString(kLongTextChars, QChar(0xAC00)));
     const int margin = cellMargin();
+    if (auto* h = dynamic_cast<GridHeader*>(horizontalHeader()))
+        h->forgetHint(); // new captions
     for (int c = 0; c < m->columnCount(); ++c) {
         int text = 0;
         for (const QString& t : m->widestTexts(c))
