@@ -8,12 +8,20 @@
 // was just added, as the bare pass always writes every row) and every
 // balance already right (a second press of "계산"), where only the reading
 // is left.
+//
+// Then the printed cash book by day over the whole period (every row):
+// running its query and laying it out, writing the PDF, and the preview
+// showing its first page.
 #include "BareSqlite.h"
 #include "cashbook/CashBook.h"
+#include "cashbook/uAccountPrint.h"
+#include "platform/report/Render.h"
+#include "platform/report/Report.h"
+#include "platform/report/uPreview.h"
 #include "shopgen.h"
 #include "store/Database.h"
 #include "store/uDm.h"
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -63,7 +71,8 @@ void barePass(sqlite3* db)
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
     std::unique_ptr<QTemporaryDir> tmp;
     const QString dataDir = shopgen::benchShop(tmp);
     TDm dm(dataDir);
@@ -84,6 +93,26 @@ int main(int argc, char* argv[])
     std::printf("recalculate, every balance written (median of 7): %.1f ms   target < 500 ms\n", o);
     std::printf("bare sqlite3, the same pass (median of 7):        %.1f ms   ratio %.2f (target <= 2)\n", t, o / t);
     std::printf("recalculate, balances already right (median of 7): %.1f ms\n", c);
+
+    std::vector<double> layouts, pdfs, previews;
+    int pages = 0;
+    QTemporaryDir out;
+    for (int i = 0; i < 3; ++i) {
+        report::Document doc;
+        layouts.push_back(ms([&] { doc = TFrmAccountPrint::document(TFrmAccountPrint::ByDay, "0000-01-01", "9999-12-31"); }));
+        pages = doc.pageCount();
+        pdfs.push_back(ms([&] { report::writePdf(doc, out.filePath(QStringLiteral("cash.pdf"))); }));
+        previews.push_back(ms([&] {
+            TFrmPreview p(doc);
+            p.show();
+            QApplication::processEvents();
+        }));
+    }
+    const double l = median(layouts), w = median(pdfs), v = median(previews);
+    std::printf("cash book by day, whole period: %d pages\n", pages);
+    std::printf("  query and layout (median of 3): %.0f ms\n", l);
+    std::printf("  PDF written (median of 3):      %.0f ms   layout + PDF %.1f s, target < 10 s\n", w, (l + w) / 1000);
+    std::printf("  preview's first page (median of 3): %.0f ms   target < 1 s\n", v);
     Dm = nullptr;
     return 0;
 }
