@@ -518,7 +518,14 @@ private:
         user.add({u8("해피펫 동물병원"), QStringLiteral("214-81-35790"), u8("서비스"), u8("동물병원,애견미용"),
                   u8("김해피"), QStringLiteral("06236"), u8("서울특별시 강남구 테헤란로 123"), u8("1층"),
                   QStringLiteral("02-555-1234"), QStringLiteral("02-555-1235")});
-        for (const Inserter* t : {&style, &clinic, &care, &gaejung, &user})
+        Inserter contract(m_db, "Contract", "Title,Memo1,Memo2,Tail");
+        contract.add({u8("애완동물 분양 계약서"),
+                      u8("분양자(갑)와 입양자(을)는 아래 애완동물의 분양에 관하여 다음과 같이 계약을 체결한다."),
+                      u8("1. 분양 후 15일 이내에 질병이 발생하면 갑은 치료 또는 동종 교환을 책임진다.\n"
+                         "2. 을의 부주의로 인한 질병과 사고는 을이 책임진다.\n"
+                         "3. 예방접종 일정은 별도 수첩에 따라 진행한다."),
+                      u8("해피펫 동물병원")});
+        for (const Inserter* t : {&style, &clinic, &care, &gaejung, &user, &contract})
             m_rows[t->table()] = t->rows();
     }
 

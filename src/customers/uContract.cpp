@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 using store::Table;
 
@@ -59,7 +60,9 @@ TFrmContract::TFrmContract(QWidget* parent) : QDialog(parent)
     auto* g = new QGridLayout(details);
     Table* pet = Dm->DbPet;
     const bool hasPet = pet->active() && !pet->isEmpty();
-    int row = 0;
+    // In the contract's order: kind, sex, birth, vaccination, health, price, remarks.
+    const int rowOf[] = {0, 1, 2, 5};
+    int i = 0;
     for (const auto& d : kDetails) {
         auto* e = new QLineEdit(details);
         e->setObjectName(QString::fromLatin1(d.first));
@@ -72,20 +75,20 @@ TFrmContract::TFrmContract(QWidget* parent) : QDialog(parent)
                            : f.asString());
         }
         m_details << e;
-        g->addWidget(new QLabel(QString::fromUtf8(d.second), details), row, 0);
-        g->addWidget(e, row, 1);
-        ++row;
+        g->addWidget(new QLabel(QString::fromUtf8(d.second), details), rowOf[i], 0);
+        g->addWidget(e, rowOf[i], 1);
+        ++i;
     }
     m_vaccination = new QLineEdit(details);
     m_health = new QLineEdit(details);
     m_remarks = new QLineEdit(details);
-    for (auto [caption, box] : {std::pair{"라. 예방접종 유무", m_vaccination}, {"마. 건강상태", m_health},
-                                {"사. 기타 내용", m_remarks}}) {
+    for (auto [row, caption, box] : {std::tuple{3, "라. 예방접종 유무", m_vaccination}, {4, "마. 건강상태", m_health},
+                                     {6, "사. 기타 내용", m_remarks}}) {
         inputhint::hangul(box);
         g->addWidget(new QLabel(QString::fromUtf8(caption), details), row, 0);
         g->addWidget(box, row, 1);
-        ++row;
     }
+    const int row = 7;
     m_picture = new QLabel(details);
     m_picture->setFixedSize(200, 150);
     m_picture->setFrameShape(QFrame::Box);

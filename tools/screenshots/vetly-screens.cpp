@@ -7,6 +7,7 @@
 #include "base/ProgramDir.h"
 #include "cashbook/uAccount.h"
 #include "cashbook/uAccountInput.h"
+#include "cashbook/uAccountPrint.h"
 #include "cashbook/uGaejung.h"
 #include "cashbook/uRebuild.h"
 #include "platform/Inputs.h"
@@ -18,6 +19,7 @@
 #include "customers/uMessage.h"
 #include "customers/uPetEdit.h"
 #include "customers/uPetInput.h"
+#include "customers/uContract.h"
 #include "customers/uYeyak.h"
 #include "customers/uYeyakInput.h"
 #include "frame/Application.h"
@@ -280,6 +282,16 @@ int main(int argc, char** argv)
              return y;
          }, {}, {}},
         {"yeyakinput", false, [] { return new TFrmYeyakInput; }, {}, {}},
+        {"accountprint", false, [] { return new TFrmAccountPrint(QStringLiteral("2025-12-01"), QStringLiteral("2025-12-31")); }, {}, {}},
+        {"contract", false, [] { return new TFrmContract; }, moveToBusyCustomer, {}},
+        {"contract-preview", false, [] {
+             TFrmContract c;
+             return new TFrmPreview(TFrmContract::document(c.texts()));
+         }, moveToBusyCustomer, {}},
+        {"account-preview", false, [] {
+             return new TFrmPreview(TFrmAccountPrint::document(TFrmAccountPrint::LedgerByAccount, QStringLiteral("2025-10-01"),
+                                                               QStringLiteral("2025-12-31")));
+         }, {}, {}},
         // Qt's own dialogs as the prompter shows them.
         {"prompt-input", false,
          [] { return DialogPrompter::inputDialog(QStringLiteral("신규고객등록"), QStringLiteral("성명을 입력하세요"), QString(), nullptr).release(); },
