@@ -3,7 +3,9 @@
 // screen of that size (OUTDIR/<screen>-WxH.png). Run it on a display of that
 // size (scripts/screenshots gives the offscreen platform one). Nothing is
 // saved to the shop: every dialog is closed without applying.
+#include "base/Clock.h"
 #include "base/Login.h"
+#include "base/uCommon.h"
 #include "base/ProgramDir.h"
 #include "cashbook/uAccount.h"
 #include "cashbook/uAccountInput.h"
@@ -274,13 +276,23 @@ int main(int argc, char** argv)
         {"gaejung", false, [] { return new TFrmGaejung; }, {}, {}},
         {"gaejunginput", false, [] { return new TFrmGaejungInput; }, [] { Dm->DbGaejung->edit(); }, cancelAll},
         {"rebuild", false, [] { return new TFrmRebuild; }, {}, {}},
-        {"yeyak", true, [] {
-             auto* y = new TFrmYeyak;
-             y->fromBox()->setDateText(QStringLiteral("2025-12-01"));
-             y->toBox()->setDateText(QStringLiteral("2025-12-31"));
-             y->findClicked();
-             return y;
-         }, {}, {}},
+        {"yeyak", true, [] { return new TFrmYeyak; },
+         [] {
+             // A day's bookings, for today: the screen lists today's when it is shown.
+             const char* const what[] = {"목욕 + 가위컷", "호텔 2박 (사료 지참)", "예방접종 2차", "발톱 정리",
+                                         "스파 + 전체 미용", "건강검진 상담"};
+             Dm->DbGomast->first();
+             for (int i = 0; i < 12 && !Dm->DbGomast->eof(); ++i, Dm->DbGomast->next())
+                 Dm->db()->exec(QStringLiteral("INSERT INTO Yeyak (gono, gName, Tel, HandPhone, GDate, YDate, YTime, "
+                                               "YWeek, Damdang, Bigo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '박호수', ?)"),
+                                {Dm->DbGomast->fieldByName(QStringLiteral("Gono")).value(),
+                                 Dm->DbGomast->fieldByName(QStringLiteral("Name")).value(),
+                                 Dm->DbGomast->fieldByName(QStringLiteral("Tel1")).value(),
+                                 Dm->DbGomast->fieldByName(QStringLiteral("HandPhone")).value(), Clock::todayText(),
+                                 Clock::todayText(), QStringLiteral("%1:%2").arg(9 + i / 2, 2, 10, QLatin1Char('0')).arg(i % 2 ? 30 : 0, 2, 10, QLatin1Char('0')),
+                                 common::WeekName(Clock::today()), QString::fromUtf8(what[i % 6])});
+         },
+         [] { Dm->db()->exec(QStringLiteral("DELETE FROM Yeyak")); }},
         {"yeyakinput", false, [] { return new TFrmYeyakInput; }, {}, {}},
         {"accountprint", false, [] { return new TFrmAccountPrint(QStringLiteral("2025-12-01"), QStringLiteral("2025-12-31")); }, {}, {}},
         {"contract", false, [] { return new TFrmContract; }, moveToBusyCustomer, {}},
