@@ -14,6 +14,7 @@
 #include "sales/uClinic.h"
 #include "sales/uCross.h"
 #include "sales/uInPay.h"
+#include "sales/uSangpumOut.h"
 #include "sales/uServicePoint.h"
 #include "sales/uSisul.h"
 #include "base/Clock.h"
@@ -677,8 +678,10 @@ void TFrmCustomer::serviceKey(int fkey)
     case 9:
         TFrmServicePoint::execute(this);
         break;
+    case 2:
+        TFrmSangpumOut::execute(this);
+        break;
     default:
-        // The product sale (F2) opens here once it exists.
         return;
     }
     afterSale();
@@ -686,9 +689,10 @@ void TFrmCustomer::serviceKey(int fkey)
 
 void TFrmCustomer::greetingNeeded(int fkey)
 {
-    // Before grooming, clinic and breeding the customer is greeted on a
-    // birthday or anniversary (the check-in greets before its pet check).
-    if (fkey >= 3 && fkey <= 5)
+    // Before the goods till, grooming, clinic and breeding the customer is
+    // greeted on a birthday or anniversary (the check-in greets before its
+    // pet check).
+    if (fkey >= 2 && fkey <= 5)
         greetingCheck(this);
 }
 
