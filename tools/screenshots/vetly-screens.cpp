@@ -42,7 +42,11 @@
 #include "sales/uCross.h"
 #include "sales/uInPay.h"
 #include "sales/uServicePoint.h"
+#include "sales/uSangpumOut.h"
 #include "sales/uSisul.h"
+#include "stock/GoodsLines.h"
+#include "stock/uCompany.h"
+#include "stock/uSangpumipgo.h"
 #include "settings/uCarePay.h"
 #include "settings/uClinicStyle.h"
 #include "settings/uDamdang.h"
@@ -315,6 +319,31 @@ int main(int argc, char** argv)
          [] { return DialogPrompter::fileDialog(QStringLiteral("사진 선택"), ProgramDir::path(), QStringLiteral("그림 파일 (*.jpg *.bmp)"), false, nullptr).release(); },
          {}, {}},
         {"preview", false, [] { return new TFrmPreview(sampleReport()); }, {}, {}},
+        // Goods till and stock-in, each with three lines.
+        {"sangpumout", false, [] {
+             Dm->DbSangpum->first();
+             for (int i = 0; i < 3; ++i, Dm->DbSangpum->next())
+                 goods::addLine(goods::LineKind::Sale);
+             return new TFrmSangpumOut;
+         }, moveToBusyCustomer, {}},
+        {"sangpumoutinput2", false, [] { return new TFrmSangpumOutInput2; }, [] {
+             Dm->DbSangpumIntmp->append();
+             Dm->DbSangpumIntmp->fieldByName(QStringLiteral("Su")).setAsInteger(1);
+         }, [] { goods::dropLines(); }},
+        {"sangpumipgo", false, [] {
+             Dm->DbSangpum->first();
+             for (int i = 0; i < 3; ++i, Dm->DbSangpum->next())
+                 goods::addLine(goods::LineKind::StockIn);
+             return new TFrmSangpumipgo;
+         }, [] { Dm->DbCompany->first(); }, {}},
+        {"company", false, [] { return new TFrmCompany; }, [] { Dm->DbCompany->first(); Dm->DbCompany->edit(); }, cancelAll},
+        {"companyoutpay", false, [] { return new TFrmCompanyOutpay; }, [] {
+             Dm->DbCompany->first();
+             store::Table* row = Dm->DbSangpumIn;
+             row->append();
+             row->fieldByName(QStringLiteral("Companycode")).setValue(Dm->DbCompany->fieldByName(QStringLiteral("Code")).value());
+             row->fieldByName(QStringLiteral("CompanyName")).setAsString(Dm->DbCompany->fieldByName(QStringLiteral("Sangho")).asString());
+         }, cancelAll},
     };
     int written = 0;
     for (const Screen& s : screens) {
