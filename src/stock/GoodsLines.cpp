@@ -21,35 +21,6 @@ QString iniPath() { return ProgramDir::file(QStringLiteral("Vetly.ini")); }
 
 QString F(const char* name) { return QString::fromLatin1(name); }
 
-// The lines are working data that never outlive their dialog (the next one
-// empties them), so a line's save need not wait for the disk: without this
-// every scan would wait for a full flush of the file. Only outside a
-// transaction, where the connection's durability may change; put back at
-// once for everything else.
-class ScratchWrites {
-public:
-    ScratchWrites() : m_on(Dm->db()->transactionDepth() == 0)
-    {
-        if (m_on)
-            Dm->db()->exec(QStringLiteral("PRAGMA synchronous=OFF"));
-    }
-    ~ScratchWrites()
-    {
-        if (!m_on)
-            return;
-        try {
-            Dm->db()->exec(QStringLiteral("PRAGMA synchronous=FULL"));
-        } catch (...) {
-            // Reported by the next write that fails the same way.
-        }
-    }
-    ScratchWrites(const ScratchWrites&) = delete;
-    ScratchWrites& operator=(const ScratchWrites&) = delete;
-
-private:
-    bool m_on;
-};
-
 // Changes the current line and posts it; a failure leaves no line half edited.
 template <typename Fn>
 bool changeLine(Fn&& fn)
@@ -57,7 +28,6 @@ bool changeLine(Fn&& fn)
     Table* lines = Dm->DbSangpumIntmp;
     if (lines->isEmpty())
         return false;
-    ScratchWrites quick;
     try {
         lines->edit();
         fn(lines);
@@ -117,7 +87,6 @@ bool addLine(LineKind kind)
         return false;
     Table* lines = Dm->DbSangpumIntmp;
     const double price = products->fieldByName(F(kind == LineKind::Sale ? "OutPay" : "LastInPay")).asFloat();
-    ScratchWrites quick;
     try {
         lines->append();
         lines->fieldByName(F("SangpumCode")).setValue(products->fieldByName(F("SangpumCode")).value());
@@ -168,7 +137,6 @@ bool deleteLine()
     Table* lines = Dm->DbSangpumIntmp;
     if (lines->isEmpty())
         return false;
-    ScratchWrites quick;
     lines->deleteRecord();
     return true;
 }
