@@ -22,6 +22,7 @@
 #include "settings/uStyle.h"
 #include "settings/uZipcode.h"
 #include "stock/uSangpum.h"
+#include "stock/uSangpumManage.h"
 #include "settings/uUser.h"
 #include "settings/uUserList.h"
 #include "store/uDm.h"
@@ -98,7 +99,7 @@ void TFrmMain::buildMenu()
     // Items whose screens are not built yet stay disabled.
     QMenu* m = bar->addMenu(QStringLiteral("관  리"));
     item(m, QStringLiteral("고객 관리"), &TMyMenu::customer, true);
-    item(m, QStringLiteral("상품 관리"), nullptr, false);
+    item(m, QStringLiteral("상품 관리"), &TMyMenu::stockManage, true);
     item(m, QStringLiteral("금전 출납부"), &TMyMenu::cashBook, true);
     item(m, QStringLiteral("분     석"), nullptr, false);
     m->addSeparator();
@@ -239,6 +240,7 @@ void TMyMenu::customer()
 }
 
 void TMyMenu::products() { TFrmSangpum::execute(m_main); }
+void TMyMenu::stockManage() { TFrmSangpumIO::execute(m_main); }
 void TMyMenu::grooming() { TFrmStyle::execute(m_main); }
 void TMyMenu::clinic() { TFrmClinicStyle::execute(m_main); }
 void TMyMenu::carePay() { TFrmCarePay::execute(m_main); }

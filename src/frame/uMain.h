@@ -61,6 +61,7 @@ public:
     void rebuild();
     void restore();
     void products();
+    void stockManage();
     void grooming();
     void clinic();
     void carePay();

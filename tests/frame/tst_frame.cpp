@@ -195,10 +195,9 @@ private Q_SLOTS:
             QVERIFY2(main.action(i), qPrintable(i));
         QVERIFY(main.action("기초 설정")->isEnabled());
         QVERIFY(main.action("관리자 등록")->isEnabled());
-        for (const char* built : {"고객 관리", "상품 등록", "미용 품목 등록", "진료 품목 등록", "관리비 등록", "담당자 등록",
+        for (const char* built : {"고객 관리", "상품 관리", "상품 등록", "미용 품목 등록", "진료 품목 등록", "관리비 등록", "담당자 등록",
                                   "우편번호 등록", "금년생일/기념 정리", "자료 백업", "자료 정리", "자료 복구"})
             QVERIFY2(main.action(built)->isEnabled(), built);
-        QVERIFY(!main.action("상품 관리")->isEnabled()); // its screen is not built yet
 
         main.formActivate();
         QCOMPARE(main.panel(0)->text(), QString("로그인"));

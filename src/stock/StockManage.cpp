@@ -1,0 +1,99 @@
+#include "stock/StockManage.h"
+#include "store/Error.h"
+#include "store/uDm.h"
+#include <QSqlQuery>
+
+using store::Table;
+
+namespace stock {
+
+namespace {
+
+void move(Table* t, const char* field, double by)
+{
+    store::Field f = t->fieldByName(QString::fromLatin1(field));
+    f.setAsFloat(f.asFloat() + by);
+}
+
+} // namespace
+
+void deleteMovement()
+{
+    Table* rows = Dm->DbSangpumIn;
+    Table* vendor = Dm->DbCompany;
+    if (rows->isEmpty())
+        return;
+    const QString kind = rows->fieldByName(QStringLiteral("Ggubun")).asString();
+    const double pay = rows->fieldByName(QStringLiteral("SumPay")).asFloat();
+    const int su = rows->fieldByName(QStringLiteral("Su")).asInteger();
+    const int product = rows->fieldByName(QStringLiteral("SangpumCode")).asInteger();
+    const bool bought = kind == QStringLiteral("매입");
+    const bool returned = kind == QStringLiteral("반품");
+    const bool paid = kind == QStringLiteral("결재");
+
+    store::Transaction tx(*Dm->db());
+    // The vendor's account is moved first: deleting the row reloads the
+    // detail, and the current vendor is the row's vendor only until then.
+    if ((bought || returned || paid) && !vendor->isEmpty()) {
+        vendor->edit();
+        if (bought) {
+            move(vendor, "InPay", -pay);
+            move(vendor, "JanPay", -pay);
+        } else if (returned) {
+            move(vendor, "BanPay", -pay);
+            move(vendor, "JanPay", pay);
+        } else {
+            move(vendor, "OutPay", -pay);
+            move(vendor, "JanPay", pay);
+        }
+        vendor->post();
+    }
+    if ((bought || returned) && su != 0) {
+        Table* goods = Dm->DbSangpum;
+        if (goods->locate(QStringLiteral("SangpumCode"), product)) {
+            goods->edit();
+            move(goods, "Jaego", bought ? -su : su);
+            goods->post();
+        }
+    }
+    rows->deleteRecord();
+    tx.commit();
+}
+
+void deleteVendor()
+{
+    Table* vendor = Dm->DbCompany;
+    if (vendor->isEmpty())
+        return;
+    const int code = vendor->fieldByName(QStringLiteral("Code")).asInteger();
+    store::Transaction tx(*Dm->db());
+    Dm->db()->exec(QStringLiteral("DELETE FROM SangpumIn WHERE Companycode = ?"), {code});
+    vendor->deleteRecord();
+    tx.commit();
+    Dm->DbSangpumIn->refresh();
+}
+
+void fillVendorAmounts(const QString& from, const QString& to)
+{
+    store::Database* db = Dm->db();
+    store::Transaction tx(*db);
+    try {
+        db->exec(QStringLiteral("DROP TABLE IF EXISTS Temp"));
+        db->exec(QStringLiteral("CREATE TABLE Temp (Code NUMERIC(4) PRIMARY KEY, Sangho VARCHAR(20), "
+                                "Ip NUMERIC(7) DEFAULT 0, bp NUMERIC(7) DEFAULT 0)"));
+    } catch (const store::Error&) {
+        throw store::Error(QStringLiteral("Table 생성도중 Error 발생!!!"));
+    }
+    // One row per vendor code, even when the vendor was renamed between rows.
+    db->exec(QStringLiteral("INSERT INTO Temp (Code, Sangho, Ip) "
+                            "SELECT CompanyCode, MAX(CompanyName), SUM(SumPay) FROM SangpumIn "
+                            "WHERE GDate >= ? AND GDate <= ? AND Ggubun = ? GROUP BY CompanyCode"),
+             {from, to, QStringLiteral("매입")});
+    db->exec(QStringLiteral("UPDATE Temp SET bp = (SELECT SUM(SumPay) FROM SangpumIn "
+                            "WHERE SangpumIn.CompanyCode = Temp.Code AND GDate >= ? AND GDate <= ? AND Ggubun = ?) "
+                            "WHERE Code IN (SELECT CompanyCode FROM SangpumIn WHERE GDate >= ? AND GDate <= ? AND Ggubun = ?)"),
+             {from, to, QStringLiteral("반품"), from, to, QStringLiteral("반품")});
+    tx.commit();
+}
+
+} // namespace stock
