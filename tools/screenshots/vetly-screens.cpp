@@ -57,6 +57,10 @@
 #include "settings/uUserList.h"
 #include "settings/uZipcode.h"
 #include "stock/uSangpum.h"
+#include "stock/Labels.h"
+#include "stock/uBarPrint.h"
+#include "stock/uSangpumManage.h"
+#include "stock/uSangpumManagePrint.h"
 #include "store/CreateDB.h"
 #include "store/Error.h"
 #include "store/uDm.h"
@@ -143,6 +147,18 @@ report::Document sampleReport()
                     {QStringLiteral("Janpay"), balance}});
     }
     return r.layout(src);
+}
+
+// A few products as stock-in lines, three labels each.
+QList<labels::LabelLine> stockInLines()
+{
+    QList<labels::LabelLine> lines;
+    store::Table* t = Dm->DbSangpum;
+    for (t->first(); !t->eof() && lines.size() < 4; t->next())
+        lines << labels::LabelLine{t->fieldByName(QStringLiteral("BarCode")).asString(),
+                                   t->fieldByName(QStringLiteral("SangPumName")).asString(), 3,
+                                   t->fieldByName(QStringLiteral("OutPay")).asFloat(), true};
+    return lines;
 }
 
 void cancelAll()
@@ -344,6 +360,24 @@ int main(int argc, char** argv)
              row->fieldByName(QStringLiteral("Companycode")).setValue(Dm->DbCompany->fieldByName(QStringLiteral("Code")).value());
              row->fieldByName(QStringLiteral("CompanyName")).setAsString(Dm->DbCompany->fieldByName(QStringLiteral("Sangho")).asString());
          }, cancelAll},
+
+        // Product management, its reports and the barcode labels.
+        {"sangpumio", true, [] { return new TFrmSangpumIO; }, [] { Dm->DbCompany->first(); }, {}},
+        {"selectprnsangipgo", false, [] { return new TFrmSelectPrnSangIpgo; }, {}, {}},
+        {"barprint", false, [] { return new TFrmBarPrint(stockInLines()); }, {}, {}},
+        {"preview-stockmoves", false, [] {
+             // The month of the shop's last movement, every kind.
+             QSqlQuery q = Dm->db()->prepare(QStringLiteral("SELECT MAX(GDate) FROM SangpumIn"));
+             q.exec();
+             const QString last = q.next() ? q.value(0).toString() : QString();
+             return new TFrmPreview(TFrmSelectPrnSangIpgo::document(TFrmSelectPrnSangIpgo::AllMovements,
+                                                                    last.left(8) + QStringLiteral("01"), last));
+         }, {}, {}},
+        {"preview-labels", false, [] {
+             // The Barcode work table is emptied at every print; the sheet shows two blanks.
+             labels::fill(stockInLines(), 2);
+             return new TFrmPreview(TFrmBarPrint::document());
+         }, {}, {}},
     };
     int written = 0;
     for (const Screen& s : screens) {
