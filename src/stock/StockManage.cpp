@@ -7,59 +7,6 @@ using store::Table;
 
 namespace stock {
 
-namespace {
-
-void move(Table* t, const char* field, double by)
-{
-    store::Field f = t->fieldByName(QString::fromLatin1(field));
-    f.setAsFloat(f.asFloat() + by);
-}
-
-} // namespace
-
-void deleteMovement()
-{
-    Table* rows = Dm->DbSangpumIn;
-    Table* vendor = Dm->DbCompany;
-    if (rows->isEmpty())
-        return;
-    const QString kind = rows->fieldByName(QStringLiteral("Ggubun")).asString();
-    const double pay = rows->fieldByName(QStringLiteral("SumPay")).asFloat();
-    const int su = rows->fieldByName(QStringLiteral("Su")).asInteger();
-    const int product = rows->fieldByName(QStringLiteral("SangpumCode")).asInteger();
-    const bool bought = kind == QStringLiteral("매입");
-    const bool returned = kind == QStringLiteral("반품");
-    const bool paid = kind == QStringLiteral("결재");
-
-    store::Transaction tx(*Dm->db());
-    // The vendor's account is moved first: deleting the row reloads the
-    // detail, and the current vendor is the row's vendor only until then.
-    if ((bought || returned || paid) && !vendor->isEmpty()) {
-        vendor->edit();
-        if (bought) {
-            move(vendor, "InPay", -pay);
-            move(vendor, "JanPay", -pay);
-        } else if (returned) {
-            move(vendor, "BanPay", -pay);
-            move(vendor, "JanPay", pay);
-        } else {
-            move(vendor, "OutPay", -pay);
-            move(vendor, "JanPay", pay);
-        }
-        vendor->post();
-    }
-    if ((bought || returned) && su != 0) {
-        Table* goods = Dm->DbSangpum;
-        if (goods->locate(QStringLiteral("SangpumCode"), product)) {
-            goods->edit();
-            move(goods, "Jaego", bought ? -su : su);
-            goods->post();
-        }
-    }
-    rows->deleteRecord();
-    tx.commit();
-}
-
 void deleteVendor()
 {
     Table* vendor = Dm->DbCompany;

@@ -1,4 +1,5 @@
 #pragma once
+#include "stock/StockIn.h"
 #include <QString>
 
 // What the product management screen does to vendors and their movements.
@@ -6,13 +7,7 @@
 // accounts, stock and rows as they were.
 namespace stock {
 
-// Deletes the current row of the current vendor's movements (Dm->DbSangpumIn)
-// and takes back what it did: "매입" lowers InPay and JanPay and the stock by
-// its Su, "반품" lowers BanPay and gives JanPay and the stock back, "결재"
-// lowers OutPay and gives JanPay back. A row of any other kind is only
-// deleted. A product deleted since keeps no stock to move, so only the
-// account moves. Nothing happens when there is no row.
-void deleteMovement();
+// Deleting one movement is stock::deleteMovement() (stock/StockIn.h).
 
 // Deletes the current vendor with all its movements; stock stays as it is.
 void deleteVendor();

@@ -4,6 +4,8 @@
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"
 #include "stock/StockManage.h"
+#include "stock/uCompany.h"
+#include "stock/uSangpumipgo.h"
 #include "stock/uSangpumManagePrint.h"
 #include "store/uDm.h"
 #include <QGridLayout>
@@ -25,9 +27,11 @@ constexpr int kAboveMovements = 340;
 
 } // namespace
 
+// The vendor and stock-in dialogs; tests put their own in place.
 TFrmSangpumIO::Dialogs& TFrmSangpumIO::dialogs()
 {
-    static Dialogs d;
+    static Dialogs d{[](QWidget* p) { TFrmCompany::addVendor(p); }, [](QWidget* p) { TFrmCompany::editVendor(p); },
+                     [](QWidget* p) { TFrmSangpumipgo::execute(p); }, [](QWidget* p) { TFrmCompanyOutpay::execute(p); }};
     return d;
 }
 

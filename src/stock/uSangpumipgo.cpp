@@ -1,4 +1,6 @@
 #include "stock/uSangpumipgo.h"
+#include "stock/Labels.h"
+#include "stock/uBarPrint.h"
 #include "base/Clock.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
@@ -29,9 +31,10 @@ QPushButton* button(const QString& caption, QWidget* parent)
 
 } // namespace
 
+// The label sheet of the current lines; tests put their own in place.
 std::function<void(QWidget*)>& TFrmSangpumipgo::labelPrinter()
 {
-    static std::function<void(QWidget*)> printer;
+    static std::function<void(QWidget*)> printer = [](QWidget* p) { TFrmBarPrint::printLines(labels::scratchLines(), p); };
     return printer;
 }
 
