@@ -19,6 +19,7 @@
 #include "sales/uSisul.h"
 #include "base/Clock.h"
 #include "base/ProgramDir.h"
+#include "devices/CounterDevice.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
 #include "platform/Prompter.h"
@@ -85,6 +86,23 @@ TFrmCustomer::TFrmCustomer(QWidget* parent) : QDialog(parent)
     connect(m_alarm, &QTimer::timeout, this, guard(this, [this] { checkReservations(); }));
     m_alarm->start();
     m_reader.clear();
+    // The serial card reader: queued, so the lookup and its questions run
+    // after the port's notification, one card after the other.
+    m_device = new devices::CounterDevice(this);
+    connect(m_device, &devices::CounterDevice::cardNumber, this,
+            [this](const QString& number) {
+                // A sale dialog open on top works on the current customer: a card now must not move it.
+                if (QWidget* top = QApplication::activeModalWidget(); top && top != this) {
+                    m_log->addItem(QStringLiteral("다른 창이 열려 있어 카드 %1을(를) 무시했습니다.").arg(number));
+                    return;
+                }
+                guarded(this, [this, number] { readerNumber(number); });
+            },
+            Qt::QueuedConnection);
+    connect(m_device, &devices::CounterDevice::message, this,
+            [this](const QString& text) { Prompter::get().error(text, this); }, Qt::QueuedConnection);
+    connect(m_device, &devices::CounterDevice::logged, m_log, [this](const QString& line) { m_log->addItem(line); });
+    connect(this, &QDialog::finished, m_device, &devices::CounterDevice::close);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (auto* g = qobject_cast<DbGrid*>(now); g && m_lists.contains(g))
             m_lastFocused = g;
@@ -445,6 +463,7 @@ void TFrmCustomer::activate()
 {
     if (!isMaximized())
         setWindowState(windowState() | Qt::WindowMaximized);
+    guarded(this, [this] { m_device->open(devices::CounterDevice::fromSetup(*Dm->DbSetup)); });
     m_customers->setFocus();
 }
 

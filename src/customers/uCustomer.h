@@ -16,6 +16,9 @@ class DbGrid;
 namespace store {
 class Table;
 }
+namespace devices {
+class CounterDevice;
+}
 
 // The customer screen: every customer, the current one's details, pets,
 // hotel guests and histories, and every counter operation on that customer.
@@ -38,6 +41,8 @@ public:
     QLabel* countLabel() const { return m_count; }
     QListWidget* deviceLog() const { return m_log; }
     const KbReader& reader() const { return m_reader; }
+    // The serial device the settings name (card readers), opened on activation.
+    devices::CounterDevice* device() const { return m_device; }
 
     // The list that has (or last had) the focus.
     DbGrid* focusedList() const;
@@ -91,4 +96,5 @@ private:
     QTabWidget* m_tabs;
     QTimer* m_alarm;
     KbReader m_reader;
+    devices::CounterDevice* m_device;
 };
