@@ -8,6 +8,7 @@
 #include "devices/CounterDevice.h"
 #include "platform/Prompter.h"
 #include "store/uDm.h"
+#include <QDialog>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QProcess>
@@ -143,6 +144,17 @@ private Q_SLOTS:
         QCOMPARE(Dm->DbGomast->recordCount(), 3);
         swipe("AB00001XYZ");
         QTRY_COMPARE(Dm->DbGomast->fieldByName("Name").asString(), QString("김철수"));
+
+        // While a dialog is open on top (a sale on this customer), a card is
+        // only logged: the current customer must not move under the dialog.
+        {
+            QDialog top(&screen);
+            top.setModal(true);
+            top.show();
+            swipe("AB00002XYZ");
+            QTRY_VERIFY(screen.deviceLog()->findItems("무시", Qt::MatchContains).size() == 1);
+            QCOMPARE(Dm->DbGomast->fieldByName("Name").asString(), QString("김철수"));
+        }
 
         // What came in is in the device log, which the detail labels show.
         QStringList log;
