@@ -15,6 +15,13 @@ bool file(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite))
         return false;
+    return device(f);
+}
+
+bool device(QFileDevice& f)
+{
+    if (!f.flush() || f.handle() < 0)
+        return false;
 #ifdef Q_OS_WIN
     return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(f.handle()))) != 0;
 #else

@@ -1,0 +1,219 @@
+#include "maintenance/uDownload.h"
+#include "base/ProgramDir.h"
+#include "maintenance/Download.h"
+#include "platform/Guard.h"
+#include "platform/Prompter.h"
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+const QString kStatusTitle = QStringLiteral("Status Message");
+const QString kFailure = QStringLiteral("서버에 파일이 없거나, 서버에 연결할 수 없습니다.");
+const QString kDone = QStringLiteral("받기가  완료 되었습니다.");
+
+void titledMessage(QWidget* parent, const QString& title, const QString& text, Prompter::Kind kind)
+{
+    const auto box = DialogPrompter::messageBox(text, kind, parent);
+    box->setWindowTitle(title);
+    Prompter::get().run(*box);
+}
+
+template <class D>
+void runModal(QWidget* parent)
+{
+    guarded(parent, [parent] {
+        D dlg(parent);
+        Prompter::get().run(dlg);
+    });
+}
+
+} // namespace
+
+// ---- the family --------------------------------------------------------------
+
+TFrmDownloadBase::TFrmDownloadBase(const DownloadSpec& spec, QWidget* parent)
+    : QDialog(parent), m_spec(spec), m_server(download::serverAddress()), m_fetch(new download::Fetch(this))
+{
+    setWindowTitle(spec.caption);
+    auto* picture = new QLabel(this);
+    picture->setPixmap(style()->standardIcon(QStyle::SP_ArrowDown).pixmap(48, 48));
+    picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    m_button = new QPushButton(spec.button, this);
+    m_button->setAutoDefault(false);
+    m_bar = new QProgressBar(this);
+    m_bar->setRange(0, 1);
+    m_bar->setValue(0);
+    m_bar->setTextVisible(false);
+    m_log = new QListWidget(this);
+    m_log->setUniformItemSizes(true);
+    // The chosen line white on a dark ground, whatever colour the line has.
+    QPalette pal = m_log->palette();
+    pal.setColor(QPalette::Highlight, QColor(0x20, 0x20, 0x40));
+    pal.setColor(QPalette::HighlightedText, Qt::white);
+    m_log->setPalette(pal);
+
+    m_panel1 = new QLabel(QStringLiteral("상태"), this);
+    m_panel1->setMinimumWidth(60);
+    m_panel2 = new QLabel(this);
+    m_panel2->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    status->addWidget(m_panel1);
+    status->addWidget(m_panel2, 1);
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(picture);
+    side->addWidget(m_button);
+    side->addStretch(1);
+    auto* main = new QVBoxLayout;
+    main->addWidget(m_bar);
+    main->addWidget(m_log, 1);
+    auto* top = new QHBoxLayout;
+    top->addLayout(side);
+    top->addLayout(main, 1);
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(top, 1);
+    v->addWidget(status);
+    v->setContentsMargins(8, 8, 8, 0);
+    resize(560, 340);
+
+    connect(m_button, &QPushButton::clicked, this, &TFrmDownloadBase::download);
+    connect(m_fetch, &download::Fetch::status, this, [this](const QString& text) {
+        addLines(QString(), text);
+        setStatus(text);
+    });
+    connect(m_fetch, &download::Fetch::sent, this, [this](const QString& l) { addLines(QStringLiteral("->> "), l); });
+    connect(m_fetch, &download::Fetch::received, this,
+            [this](const QString& l) { addLines(QStringLiteral("<<- "), l); });
+    connect(m_fetch, &download::Fetch::started, this, [this](qint64 length) {
+        // No announced length: the bar's maximum stays 0 and it only shows that work goes on.
+        m_max = std::max<qint64>(length, 0);
+        m_bar->setRange(0, int(std::min<qint64>(m_max, INT_MAX)));
+        m_bar->setValue(0);
+    });
+    connect(m_fetch, &download::Fetch::progress, this, [this](qint64 received, qint64, qint64 elapsedMs) {
+        setStatus(download::progressText(received, m_max, elapsedMs));
+        if (m_max > 0)
+            m_bar->setValue(int(std::min<qint64>(received, m_bar->maximum())));
+    });
+    connect(m_fetch, &download::Fetch::finished, this,
+            [this](bool ok, const QByteArray& body, const QString& error) {
+                // Back to 0; a bar left at maximum 0 would keep moving as if busy.
+                m_bar->setRange(0, int(std::clamp<qint64>(m_max, 1, INT_MAX)));
+                m_bar->setValue(0);
+                if (!ok) {
+                    finish(false, error);
+                    return;
+                }
+                setStatus(QStringLiteral("Transfer Complete."));
+                m_bodies << body;
+                if (m_bodies.size() < m_spec.paths.size()) {
+                    next();
+                    return;
+                }
+                QString why;
+                bool kept = false;
+                guarded(this, [&] { kept = take(m_bodies, &why); });
+                m_bodies.clear();
+                if (!kept) {
+                    m_button->setEnabled(true);
+                    if (!why.isEmpty())
+                        titledMessage(this, kStatusTitle, why, Prompter::Kind::Warning);
+                    emit done(false);
+                    return;
+                }
+                finish(true, QString());
+            });
+}
+
+TFrmDownloadBase::~TFrmDownloadBase() { m_fetch->abort(); }
+
+QString TFrmDownloadBase::statusText() const { return m_panel2->text(); }
+
+bool TFrmDownloadBase::running() const { return m_fetch->running(); }
+
+void TFrmDownloadBase::download()
+{
+    if (m_fetch->running())
+        return;
+    m_bodies.clear();
+    m_button->setEnabled(false);
+    next();
+}
+
+void TFrmDownloadBase::next()
+{
+    m_fetch->get(download::urlFor(m_server, m_spec.paths.value(int(m_bodies.size()))));
+}
+
+void TFrmDownloadBase::finish(bool ok, const QString& error)
+{
+    m_bodies.clear();
+    m_button->setEnabled(true);
+    if (!ok) {
+        addLines(QString(), error);
+        setStatus(error.section(QLatin1Char('\r'), 0, 0));
+        // A redirect is shown as the server gave it; anything else in our words.
+        if (error.contains(QLatin1String("302 Found")))
+            titledMessage(this, QStringLiteral("Exception!"), error, Prompter::Kind::Error);
+        else
+            titledMessage(this, kStatusTitle, m_spec.failure, Prompter::Kind::Warning);
+        emit done(false);
+        return;
+    }
+    titledMessage(this, kStatusTitle, m_spec.success, Prompter::Kind::Information);
+    if (m_spec.closeAfter)
+        accept();
+    emit done(true);
+}
+
+void TFrmDownloadBase::addLines(const QString& prefix, const QString& lines)
+{
+    QString text = lines;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (const QString& l : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        auto* item = new QListWidgetItem(prefix + l, m_log);
+        // What we sent ("->> ") in red, what came back and the client's reports in blue.
+        item->setForeground(item->text().indexOf(QLatin1String(">>"), 1) >= 1 ? QColor(Qt::red) : QColor(Qt::blue));
+    }
+    m_log->scrollToBottom();
+}
+
+void TFrmDownloadBase::setStatus(const QString& text)
+{
+    m_panel2->setText(text);
+    emit statusChanged(text);
+}
+
+// ---- the members -------------------------------------------------------------
+
+TFrmHelpDown::TFrmHelpDown(QWidget* parent)
+    : TFrmDownloadBase({QStringLiteral("도움말 다운로드"), QStringLiteral("다운로드"), {QStringLiteral("/help/vetly.chm")},
+                        kFailure, kDone, true},
+                       parent)
+{
+    setObjectName(QStringLiteral("FrmHelpDown"));
+}
+
+void TFrmHelpDown::execute(QWidget* parent) { runModal<TFrmHelpDown>(parent); }
+
+QString TFrmHelpDown::target() { return ProgramDir::file(QStringLiteral("vetly.chm")); }
+
+bool TFrmHelpDown::take(const QList<QByteArray>& bodies, QString* why)
+{
+    QString reason;
+    if (download::saveWhole(target(), bodies.value(0), &reason))
+        return true;
+    *why = kFailure + QStringLiteral("\r\r") + reason;
+    return false;
+}

@@ -1,0 +1,263 @@
+// Downloads from the maker's server, end to end against a local server: what
+// each dialog keeps, what it says, and that a failed download never leaves a
+// file behind or spoils an older one.
+#include "DownloadServer.h"
+#include "ScreenFixture.h"
+#include "base/ProgramDir.h"
+#include "maintenance/Download.h"
+#include "maintenance/uDownload.h"
+#include "platform/Prompter.h"
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QString kStatus = "Status Message";
+const QString kFailure = "서버에 파일이 없거나, 서버에 연결할 수 없습니다.";
+const QString kDone = "받기가  완료 되었습니다.";
+
+QByteArray randomBytes(int n)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    for (char& c : b)
+        c = char(QRandomGenerator::global()->bounded(256));
+    return b;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// A boxed message as "title | text".
+QString boxed(const QString& title, const QString& text) { return title + " | " + Prompter::displayText(text); }
+
+} // namespace
+
+class TstDownload : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<DownloadServer> server;
+    std::unique_ptr<ScreenFixture> fixture;
+    QStringList boxes;   // every message box the dialogs showed
+
+    // Presses the dialog's button and waits for the end of that click.
+    bool press(TFrmDownloadBase& d)
+    {
+        QSignalSpy spy(&d, &TFrmDownloadBase::done);
+        d.downloadButton()->click();
+        if (!spy.wait(30000))
+            qFatal("the download did not end");
+        return spy.first().first().toBool();
+    }
+    // The program directory's file names, but the ini files the fixture writes.
+    QStringList programFiles() const
+    {
+        return QDir(ProgramDir::path()).entryList({"*.chm*", "vtutil*", ".*.chm*"}, QDir::Files | QDir::Hidden);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { server = std::make_unique<DownloadServer>(); }
+    void cleanupTestCase() { server.reset(); }
+    void init()
+    {
+        fixture = std::make_unique<ScreenFixture>();
+        boxes.clear();
+        fixture->prompts.onDialog<QMessageBox>([this](QMessageBox& b) {
+            boxes << b.windowTitle() + " | " + b.text();
+            return int(QMessageBox::Ok);
+        });
+    }
+    void cleanup() { fixture.reset(); }
+
+    void progressText_data()
+    {
+        QTest::addColumn<qint64>("received");
+        QTest::addColumn<qint64>("maximum");
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no length") << qint64(2048) << qint64(0) << qint64(1000) << "Download Speed 2.00 KB/s";
+        QTest::newRow("nothing yet") << qint64(0) << qint64(4096) << qint64(300) << "Download Speed 0.00 KB/s";
+        QTest::newRow("seconds") << qint64(10240) << qint64(102400) << qint64(1000)
+                                 << "Download Speed 10.00 KB/s; 남은 시간 :  0: 0: 9";
+        QTest::newRow("hours") << qint64(1048576) << qint64(10737418240) << qint64(1000)
+                               << "Download Speed 1024.00 KB/s; 남은 시간 :  2:50:39";
+        QTest::newRow("same millisecond") << qint64(1024) << qint64(1024) << qint64(0)
+                                          << "Download Speed 1000.00 KB/s; 남은 시간 :  0: 0: 0";
+    }
+    void progressText()
+    {
+        QFETCH(qint64, received);
+        QFETCH(qint64, maximum);
+        QFETCH(qint64, ms);
+        QFETCH(QString, text);
+        QCOMPARE(download::progressText(received, maximum, ms), text);
+    }
+
+    void serverAddress_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("default") << "" << "https://www.vetly.co.kr/help/vetly.chm";
+        QTest::newRow("blank") << "[Download]\nServer=  \n" << "https://www.vetly.co.kr/help/vetly.chm";
+        QTest::newRow("host only") << "[Download]\nServer=down.example.kr\n" << "https://down.example.kr/help/vetly.chm";
+        QTest::newRow("folder, slash") << "[download]\nserver=http://10.0.0.5:8080/vetly/\n"
+                                       << "http://10.0.0.5:8080/vetly/help/vetly.chm";
+    }
+    void serverAddress()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QString, url);
+        writeFile(ProgramDir::file("Vetly.ini"), ini.toUtf8());
+        QCOMPARE(download::urlFor(download::serverAddress(), "/help/vetly.chm").toString(), url);
+        TFrmHelpDown d;
+        QCOMPARE(d.server(), download::serverAddress());
+    }
+
+    void helpIsSavedAndTheDialogCloses()
+    {
+        const QByteArray help = randomBytes(70000);
+        server->put("/help/vetly.chm", help);
+        writeFile(TFrmHelpDown::target(), "an older help file");
+        TFrmHelpDown d;
+        QCOMPARE(d.windowTitle(), QString("도움말 다운로드"));
+        QCOMPARE(d.downloadButton()->text(), QString("다운로드"));
+        d.setServer(server->address());
+        QVERIFY(press(d));
+        QCOMPARE(fileBytes(TFrmHelpDown::target()), help);
+        QCOMPARE(boxes, QStringList{boxed(kStatus, kDone)});
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(d.statusText(), QString("Transfer Complete."));
+        QCOMPARE(d.bar()->value(), 0);
+        QCOMPARE(programFiles(), QStringList{"vetly.chm"});
+
+        // The exchange: what was sent in red, what came back in blue.
+        QStringList lines;
+        for (int i = 0; i < d.log()->count(); ++i)
+            lines << d.log()->item(i)->text();
+        const int get = int(lines.indexOf("->> GET /help/vetly.chm HTTP/1.1"));
+        const int ok = int(lines.indexOf("<<- HTTP/1.1 200 OK"));
+        QVERIFY2(get >= 0 && ok > get, qPrintable(lines.join('\n')));
+        QVERIFY(lines.contains("<<- Content-Length: 70000"));
+        QCOMPARE(d.log()->item(get)->foreground().color(), QColor(Qt::red));
+        QCOMPARE(d.log()->item(ok)->foreground().color(), QColor(Qt::blue));
+        QCOMPARE(d.log()->item(0)->foreground().color(), QColor(Qt::blue));  // a status report
+    }
+
+    void failedDownloadsWriteNothing_data()
+    {
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<bool>("onServer");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");   // what the box begins with
+        QTest::newRow("redirect") << "redirect" << true << "Exception!" << "HTTP/1.1 302 Found\nLocation: /help/vetly.chm";
+        QTest::newRow("not found") << "" << false << kStatus << kFailure;
+        QTest::newRow("dropped mid-body") << "drop" << true << kStatus << kFailure;
+        QTest::newRow("no server") << "closed" << true << kStatus << kFailure;
+    }
+    void failedDownloadsWriteNothing()
+    {
+        QFETCH(QString, words);
+        QFETCH(bool, onServer);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        if (onServer)
+            server->put("/help/vetly.chm", randomBytes(50000));
+        else
+            server->remove("/help/vetly.chm");
+        writeFile(TFrmHelpDown::target(), "an older help file");
+
+        TFrmHelpDown d;
+        if (words == "closed") {
+            // A port nobody listens on: taken, then let go.
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            d.setServer(QString("http://127.0.0.1:%1").arg(probe.serverPort()));
+            probe.close();
+        } else {
+            d.setServer(server->address(words));
+        }
+        QVERIFY(!press(d));
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].startsWith(title + " | " + text), qPrintable(boxes[0]));
+        QCOMPARE(fileBytes(TFrmHelpDown::target()), QByteArray("an older help file"));
+        QCOMPARE(programFiles(), QStringList{"vetly.chm"});
+        QVERIFY(d.result() != QDialog::Accepted);
+        QVERIFY(d.downloadButton()->isEnabled());
+
+        // Each click downloads again.
+        server->put("/help/vetly.chm", "now it is there");
+        d.setServer(server->address());
+        QVERIFY(press(d));
+        QCOMPARE(fileBytes(TFrmHelpDown::target()), QByteArray("now it is there"));
+    }
+
+    void bodyWithoutLengthCompletes()
+    {
+        const QByteArray help = randomBytes(30000);
+        server->put("/help/vetly.chm", help);
+        TFrmHelpDown d;
+        d.setServer(server->address("slow/nolength"));
+        QList<int> maxima;
+        connect(&d, &TFrmDownloadBase::statusChanged, this, [&](const QString& s) {
+            if (s.startsWith("Download Speed"))
+                maxima << d.bar()->maximum();
+        });
+        QVERIFY(press(d));
+        QCOMPARE(fileBytes(TFrmHelpDown::target()), help);
+        QVERIFY(!maxima.isEmpty());
+        QCOMPARE(maxima, QList<int>(maxima.size(), 0));
+        QCOMPARE(boxes, QStringList{boxed(kStatus, kDone)});
+    }
+
+    void slowDownloadShowsItsProgress()
+    {
+        const QByteArray help = randomBytes(200000);
+        server->put("/help/vetly.chm", help);
+        TFrmHelpDown d;
+        d.setServer(server->address("slow"));
+        QStringList shown;
+        QList<int> values;
+        connect(&d, &TFrmDownloadBase::statusChanged, this, [&](const QString& s) { shown << s; });
+        connect(d.bar(), &QProgressBar::valueChanged, this, [&](int v) {
+            values << v;
+            QCOMPARE(d.bar()->maximum(), 200000);
+        });
+        QVERIFY(press(d));
+
+        static const QRegularExpression figures(
+            "^Download Speed [0-9]+\\.[0-9]{2} KB/s; 남은 시간 : [ 0-9]{2}:[ 0-9]{2}:[ 0-9]{2}$");
+        const QStringList speeds = shown.filter("Download Speed");
+        QVERIFY2(speeds.size() >= 5, qPrintable(shown.join('\n')));
+        for (const QString& s : speeds)
+            QVERIFY2(figures.match(s).hasMatch(), qPrintable(s));
+        // The bar went up through the pieces to the whole body, then back to 0.
+        QVERIFY2(values.size() >= 6, qPrintable(QString::number(values.size())));
+        QCOMPARE(values.last(), 0);
+        values.removeLast();
+        QCOMPARE(values.last(), 200000);
+        QVERIFY(std::is_sorted(values.begin(), values.end()));
+        QVERIFY(values.first() < 200000);
+        QCOMPARE(shown.last(), QString("Transfer Complete."));
+    }
+};
+
+QTEST_MAIN(TstDownload)
+#include "tst_download.moc"
