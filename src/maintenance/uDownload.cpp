@@ -1,8 +1,10 @@
 #include "maintenance/uDownload.h"
 #include "base/ProgramDir.h"
 #include "maintenance/Download.h"
+#include "maintenance/UpdateCheck.h"
 #include "platform/Guard.h"
 #include "platform/Prompter.h"
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -12,6 +14,8 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 #include <algorithm>
 #include <climits>
 
@@ -216,4 +220,37 @@ bool TFrmHelpDown::take(const QList<QByteArray>& bodies, QString* why)
         return true;
     *why = kFailure + QStringLiteral("\r\r") + reason;
     return false;
+}
+
+TFrmDownload::TFrmDownload(QWidget* parent)
+    : TFrmDownloadBase({QStringLiteral("유틸리티 다운로드"), QStringLiteral("전송 받기"),
+                        {QStringLiteral("/upfile/") + download::utilityFileName(),
+                         QStringLiteral("/upfile/") + download::utilityFileName() + QStringLiteral(".sha256"),
+                         QStringLiteral("/upfile/") + download::utilityFileName() + QStringLiteral(".sig")},
+                        kFailure, kDone, false},
+                       parent),
+      m_key(updatecheck::builtInPublicKey())
+{
+    setObjectName(QStringLiteral("FrmDownload"));
+}
+
+void TFrmDownload::execute(QWidget* parent) { runModal<TFrmDownload>(parent); }
+
+QString TFrmDownload::target() { return ProgramDir::file(download::utilityFileName()); }
+
+bool TFrmDownload::take(const QList<QByteArray>& bodies, QString* why)
+{
+    QString reason;
+    if (!updatecheck::verify(bodies.value(0), bodies.value(1), bodies.value(2), m_key, &reason)) {
+        *why = QStringLiteral("받은 유틸리티가 제작사의 것인지 확인할 수 없어 저장하지 않았습니다.\r\r") + reason;
+        return false;
+    }
+    if (!download::saveWhole(target(), bodies.value(0), &reason)) {
+        *why = kFailure + QStringLiteral("\r\r") + reason;
+        return false;
+    }
+    // A program of ours elsewhere than Windows needs leave to run.
+    QFile::setPermissions(target(), QFile::permissions(target()) | QFileDevice::ExeOwner | QFileDevice::ExeUser
+                                        | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    return true;
 }

@@ -86,3 +86,22 @@ public:
 protected:
     bool take(const QList<QByteArray>& bodies, QString* why) override;
 };
+
+// "유틸리티 다운로드": the update utility, kept only when its SHA-256 and
+// its Ed25519 signature are the maker's.
+class TFrmDownload : public TFrmDownloadBase {
+    Q_OBJECT
+public:
+    explicit TFrmDownload(QWidget* parent = nullptr);
+    static void execute(QWidget* parent);
+    static QString target();   // the utility in the program directory
+
+    // The key the signature must verify with; the built-in one unless set.
+    void setPublicKey(const QByteArray& raw) { m_key = raw; }
+
+protected:
+    bool take(const QList<QByteArray>& bodies, QString* why) override;
+
+private:
+    QByteArray m_key;
+};

@@ -7,6 +7,7 @@
 #include "maintenance/Download.h"
 #include "maintenance/uDownload.h"
 #include "platform/Prompter.h"
+#include <QCryptographicHash>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <algorithm>
 #include <memory>
+#include <openssl/evp.h>
 
 namespace {
 
@@ -44,6 +46,49 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(f.write(bytes), bytes.size());
+}
+
+const QString kNotTheMakers = "받은 유틸리티가 제작사의 것인지 확인할 수 없어 저장하지 않았습니다.";
+
+// An Ed25519 key pair made for the test; the program only ever sees the public half.
+class SigningKey {
+public:
+    SigningKey()
+    {
+        EVP_PKEY_CTX* c = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+        if (!c || EVP_PKEY_keygen_init(c) != 1 || EVP_PKEY_keygen(c, &m_key) != 1)
+            qFatal("no Ed25519 key");
+        EVP_PKEY_CTX_free(c);
+    }
+    ~SigningKey() { EVP_PKEY_free(m_key); }
+    QByteArray publicKey() const
+    {
+        QByteArray b(32, 0);
+        size_t n = size_t(b.size());
+        if (EVP_PKEY_get_raw_public_key(m_key, reinterpret_cast<unsigned char*>(b.data()), &n) != 1 || n != 32)
+            qFatal("no public key");
+        return b;
+    }
+    QByteArray sign(const QByteArray& data) const
+    {
+        QByteArray sig(64, 0);
+        size_t n = size_t(sig.size());
+        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+        if (EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, m_key) != 1
+            || EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &n,
+                              reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size())) != 1)
+            qFatal("cannot sign");
+        EVP_MD_CTX_free(ctx);
+        return sig;
+    }
+
+private:
+    EVP_PKEY* m_key = nullptr;
+};
+
+QByteArray sha256Line(const QByteArray& data, const QString& name)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex() + "  " + name.toUtf8() + "\n";
 }
 
 // A boxed message as "title | text".
@@ -256,6 +301,71 @@ private Q_SLOTS:
         QVERIFY(std::is_sorted(values.begin(), values.end()));
         QVERIFY(values.first() < 200000);
         QCOMPARE(shown.last(), QString("Transfer Complete."));
+    }
+    void utilityIsKeptOnlyWhenTheMakerSignedIt_data()
+    {
+        static const SigningKey maker, stranger;
+        const QByteArray utility = randomBytes(40000);
+        QByteArray tampered = utility;
+        tampered[20000] = char(tampered[20000] ^ 0x01);
+        const QString name = download::utilityFileName();
+
+        QTest::addColumn<QByteArray>("served");
+        QTest::addColumn<QByteArray>("sha256");    // empty: not on the server
+        QTest::addColumn<QByteArray>("signature"); // empty: not on the server
+        QTest::addColumn<QByteArray>("key");       // the program's
+        QTest::addColumn<QString>("message");      // empty: kept
+        QTest::newRow("signed, base64") << utility << sha256Line(utility, name) << maker.sign(utility).toBase64()
+                                        << maker.publicKey() << QString();
+        QTest::newRow("signed, raw") << utility << sha256Line(utility, name).left(64) << maker.sign(utility)
+                                     << maker.publicKey() << QString();
+        QTest::newRow("tampered") << tampered << sha256Line(utility, name) << maker.sign(utility).toBase64()
+                                  << maker.publicKey() << kNotTheMakers;
+        QTest::newRow("tampered, checksum made again")
+            << tampered << sha256Line(tampered, name) << maker.sign(utility).toBase64() << maker.publicKey()
+            << kNotTheMakers;
+        QTest::newRow("signed by another key") << utility << sha256Line(utility, name)
+                                               << stranger.sign(utility).toBase64() << maker.publicKey()
+                                               << kNotTheMakers;
+        QTest::newRow("signature damaged") << utility << sha256Line(utility, name) << QByteArray("not a signature")
+                                           << maker.publicKey() << kNotTheMakers;
+        QTest::newRow("unsigned") << utility << sha256Line(utility, name) << QByteArray() << maker.publicKey()
+                                  << kFailure;
+        QTest::newRow("no checksum") << utility << QByteArray() << maker.sign(utility).toBase64()
+                                     << maker.publicKey() << kFailure;
+        QTest::newRow("the program has no key") << utility << sha256Line(utility, name)
+                                                << maker.sign(utility).toBase64() << QByteArray() << kNotTheMakers;
+    }
+    void utilityIsKeptOnlyWhenTheMakerSignedIt()
+    {
+        QFETCH(QByteArray, served);
+        QFETCH(QByteArray, sha256);
+        QFETCH(QByteArray, signature);
+        QFETCH(QByteArray, key);
+        QFETCH(QString, message);
+        const QString path = "/upfile/" + download::utilityFileName();
+        server->put(path, served);
+        sha256.isEmpty() ? server->remove(path + ".sha256") : server->put(path + ".sha256", sha256);
+        signature.isEmpty() ? server->remove(path + ".sig") : server->put(path + ".sig", signature);
+        writeFile(TFrmDownload::target(), "an older utility");
+
+        TFrmDownload d;
+        QCOMPARE(d.windowTitle(), QString("유틸리티 다운로드"));
+        QCOMPARE(d.downloadButton()->text(), QString("전송 받기"));
+        d.setServer(server->address());
+        d.setPublicKey(key);
+        QCOMPARE(press(d), message.isEmpty());
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(d.result() != QDialog::Accepted);   // it stays open either way
+        QCOMPARE(programFiles(), QStringList{download::utilityFileName()});
+        if (message.isEmpty()) {
+            QCOMPARE(boxes[0], boxed(kStatus, kDone));
+            QCOMPARE(fileBytes(TFrmDownload::target()), served);
+            QVERIFY(QFileInfo(TFrmDownload::target()).isExecutable());
+        } else {
+            QVERIFY2(boxes[0].startsWith(boxed(kStatus, message)), qPrintable(boxes[0]));
+            QCOMPARE(fileBytes(TFrmDownload::target()), QByteArray("an older utility"));
+        }
     }
 };
 
