@@ -4,6 +4,9 @@
 #include "maintenance/UpdateCheck.h"
 #include "platform/Guard.h"
 #include "platform/Prompter.h"
+#include "settings/ZipImport.h"
+#include "store/Error.h"
+#include "store/uDm.h"
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +27,7 @@ namespace {
 const QString kStatusTitle = QStringLiteral("Status Message");
 const QString kFailure = QStringLiteral("서버에 파일이 없거나, 서버에 연결할 수 없습니다.");
 const QString kDone = QStringLiteral("받기가  완료 되었습니다.");
+const QString kPostalFile = QStringLiteral("Zipcode.txt");
 
 void titledMessage(QWidget* parent, const QString& title, const QString& text, Prompter::Kind kind)
 {
@@ -252,5 +256,39 @@ bool TFrmDownload::take(const QList<QByteArray>& bodies, QString* why)
     // A program of ours elsewhere than Windows needs leave to run.
     QFile::setPermissions(target(), QFile::permissions(target()) | QFileDevice::ExeOwner | QFileDevice::ExeUser
                                         | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    return true;
+}
+
+TFrmZipcodeDownload::TFrmZipcodeDownload(QWidget* parent)
+    : TFrmDownloadBase({QStringLiteral("우편번호 다운로드"), QStringLiteral("다운로드"),
+                        {QStringLiteral("/zipcode/") + kPostalFile},
+                        QStringLiteral("서버에 파일[%1]이 없거나, 서버에 연결할 수 없습니다.").arg(kPostalFile),
+                        QStringLiteral("받기가 완료 되었습니다.프로그램을 다시 실행하세요"), true},
+                       parent)
+{
+    setObjectName(QStringLiteral("FrmZipcodeDownload"));
+}
+
+void TFrmZipcodeDownload::execute(QWidget* parent) { runModal<TFrmZipcodeDownload>(parent); }
+
+bool TFrmZipcodeDownload::take(const QList<QByteArray>& bodies, QString* why)
+{
+    const zipimport::Parsed file = zipimport::parse(bodies.value(0));
+    if (!file.bad.isEmpty()) {
+        *why = QStringLiteral("받은 우편번호 파일에 잘못된 줄이 %1개 있어 우편번호를 바꾸지 않았습니다.\r%2")
+                   .arg(file.bad.size())
+                   .arg(zipimport::describe(file.bad));
+        return false;
+    }
+    if (file.rows.isEmpty()) {
+        *why = QStringLiteral("받은 우편번호 파일에 우편번호가 없습니다. 우편번호는 그대로입니다.");
+        return false;
+    }
+    try {
+        zipimport::replaceAll(*Dm->db(), file.rows);
+    } catch (const store::Error& e) {
+        *why = e.text() + QStringLiteral("\r우편번호는 그대로입니다.");
+        return false;
+    }
     return true;
 }

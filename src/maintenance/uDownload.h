@@ -105,3 +105,16 @@ protected:
 private:
     QByteArray m_key;
 };
+
+// "우편번호 다운로드": the postal directory as the text file of the import
+// (one row a line, "|" or tab between the fields), checked whole and put in
+// place of every Zipcode row in one transaction.
+class TFrmZipcodeDownload : public TFrmDownloadBase {
+    Q_OBJECT
+public:
+    explicit TFrmZipcodeDownload(QWidget* parent = nullptr);
+    static void execute(QWidget* parent);
+
+protected:
+    bool take(const QList<QByteArray>& bodies, QString* why) override;
+};

@@ -1,12 +1,15 @@
 // Downloads from the maker's server, end to end against a local server: what
 // each dialog keeps, what it says, and that a failed download never leaves a
 // file behind or spoils an older one.
+#include "DiskReader.h"
 #include "DownloadServer.h"
 #include "ScreenFixture.h"
 #include "base/ProgramDir.h"
 #include "maintenance/Download.h"
 #include "maintenance/uDownload.h"
 #include "platform/Prompter.h"
+#include "store/Database.h"
+#include "store/Table.h"
 #include <QCryptographicHash>
 #include <QListWidget>
 #include <QMessageBox>
@@ -91,6 +94,13 @@ QByteArray sha256Line(const QByteArray& data, const QString& name)
     return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex() + "  " + name.toUtf8() + "\n";
 }
 
+// The postal directory on disk, one "code/town/island" a row.
+QString postalRows(const QString& dbFile)
+{
+    return diskValue(dbFile, "SELECT group_concat(Zipcode || '/' || Dong || '/' || ifnull(iland, ''), ';')"
+                             " FROM (SELECT * FROM Zipcode ORDER BY Num)");
+}
+
 // A boxed message as "title | text".
 QString boxed(const QString& title, const QString& text) { return title + " | " + Prompter::displayText(text); }
 
@@ -103,6 +113,16 @@ private:
     std::unique_ptr<ScreenFixture> fixture;
     QStringList boxes;   // every message box the dialogs showed
 
+    // The one row the directory holds before a download: "100011/옛동/".
+    void addOldTown()
+    {
+        store::Table zip(Dm->db(), "Zipcode");
+        zip.open();
+        zip.append();
+        zip.fieldByName("Zipcode").setAsString("100011");
+        zip.fieldByName("Dong").setAsString("옛동");
+        zip.post();
+    }
     // Presses the dialog's button and waits for the end of that click.
     bool press(TFrmDownloadBase& d)
     {
@@ -366,6 +386,59 @@ private Q_SLOTS:
             QVERIFY2(boxes[0].startsWith(boxed(kStatus, message)), qPrintable(boxes[0]));
             QCOMPARE(fileBytes(TFrmDownload::target()), QByteArray("an older utility"));
         }
+    }
+    void postalDirectoryReplacesTheTable_data()
+    {
+        QTest::addColumn<QByteArray>("file");   // empty: not on the server
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("rows");      // the table afterwards
+        const QString before = "100011/옛동/";
+        QTest::newRow("whole file") << QByteArray("135080|서울|강남구|역삼동|||||\n"
+                                                  "799-810\t경북\t울릉군\t울릉읍\t\t\t독도\t\n")
+                                    << "받기가 완료 되었습니다.프로그램을 다시 실행하세요"
+                                    << "135080/역삼동/;799810/울릉읍/독도";
+        QTest::newRow("a bad line")
+            << QByteArray("135080|서울|강남구|역삼동||||\nABC|서울|강남구|삼성동||||\n")
+            << "받은 우편번호 파일에 잘못된 줄이 1개 있어 우편번호를 바꾸지 않았습니다.\n2번째 줄: 우편번호 'ABC'" << before;
+        QTest::newRow("empty file") << QByteArray("\n\n") << "받은 우편번호 파일에 우편번호가 없습니다." << before;
+        QTest::newRow("not on the server")
+            << QByteArray() << "서버에 파일[Zipcode.txt]이 없거나, 서버에 연결할 수 없습니다." << before;
+    }
+    void postalDirectoryReplacesTheTable()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, message);
+        QFETCH(QString, rows);
+        addOldTown();
+        file.isEmpty() ? server->remove("/zipcode/Zipcode.txt") : server->put("/zipcode/Zipcode.txt", file);
+
+        TFrmZipcodeDownload d;
+        QCOMPARE(d.windowTitle(), QString("우편번호 다운로드"));
+        d.setServer(server->address());
+        QCOMPARE(press(d), rows != "100011/옛동/");
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].startsWith(kStatus + " | " + message), qPrintable(boxes[0]));
+        QCOMPARE(d.result() == QDialog::Accepted, rows != "100011/옛동/");
+        QCOMPARE(postalRows(fixture->dbFile), rows);
+    }
+
+    void postalDirectoryThatCannotBeStoredChangesNothing()
+    {
+        // A store failure halfway (a row the table refuses) rolls the whole change back.
+        QByteArray file;
+        for (int i = 0; i < 1200; ++i)
+            file += QString("%1|서울|강남구|역삼%2동||||\n").arg(100000 + i).arg(i).toUtf8();
+        server->put("/zipcode/Zipcode.txt", file);
+        addOldTown();
+        Dm->db()->exec("CREATE TRIGGER refuse BEFORE INSERT ON Zipcode WHEN NEW.Zipcode = '101000'"
+                       " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        TFrmZipcodeDownload d;
+        d.setServer(server->address());
+        QVERIFY(!press(d));
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].startsWith(kStatus + " | ") && boxes[0].contains("우편번호는 그대로입니다."),
+                 qPrintable(boxes[0]));
+        QCOMPARE(postalRows(fixture->dbFile), QString("100011/옛동/"));
     }
 };
 
