@@ -2,6 +2,7 @@
 #include "frame/BackupReminder.h"
 #include "base/Clock.h"
 #include "base/Login.h"
+#include "base/ProgramDir.h"
 #include "platform/Pictures.h"
 #include "frame/SellerInfo.h"
 #include "frame/uAbout.h"
@@ -14,6 +15,7 @@
 #include "maintenance/uAutoBackup.h"
 #include "maintenance/uBackup.h"
 #include "maintenance/uDataRebuild.h"
+#include "maintenance/uDownload.h"
 #include "maintenance/uRestore.h"
 #include "settings/uCarePay.h"
 #include "settings/uClinicStyle.h"
@@ -29,9 +31,11 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
 #include <QStatusBar>
 #include <QUrl>
@@ -127,8 +131,10 @@ void TFrmMain::buildMenu()
 
     m = bar->addMenu(QStringLiteral("도움말"));
     item(m, QStringLiteral("About"), &TMyMenu::about, true);
-    for (const char* c : {"도움말", "프로그램 업데이트", "유틸리티 다운로드", "우편번호 다운로드"})
-        item(m, QString::fromUtf8(c), nullptr, false);
+    item(m, QStringLiteral("도움말"), &TMyMenu::help, true);
+    item(m, QStringLiteral("프로그램 업데이트"), &TMyMenu::update, true);
+    item(m, QStringLiteral("유틸리티 다운로드"), &TMyMenu::utilityDownload, true);
+    item(m, QStringLiteral("우편번호 다운로드"), &TMyMenu::postalDownload, true);
 }
 
 bool TFrmMain::event(QEvent* e)
@@ -289,6 +295,41 @@ void TMyMenu::about()
     TFrmAbout dlg(m_main);
     Prompter::get().run(dlg);
 }
+
+void TMyMenu::help()
+{
+    const QString file = TFrmHelpDown::target();
+    if (QFileInfo::exists(file)) {
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+            Prompter::get().error(QStringLiteral("도움말 파일을 열 수 없습니다.\r%1").arg(QDir::toNativeSeparators(file)),
+                                  m_main);
+        return;
+    }
+    if (Prompter::get().ask(QStringLiteral("도움말 파일이 없습니다. \r다운로드 할까요?"), Prompter::Kind::Question, m_main))
+        TFrmHelpDown::execute(m_main);
+}
+
+void TMyMenu::update()
+{
+    const QString file = TFrmDownload::target();
+    if (!QFileInfo::exists(file)) {
+        if (Prompter::get().ask(QStringLiteral("업데이트 유틸리티가 없습니다.\r\r유틸리티를 다운로드 할까요?"),
+                                Prompter::Kind::Information, m_main))
+            TFrmDownload::execute(m_main);
+        return;
+    }
+    if (!QProcess::startDetached(file, {}, ProgramDir::path())) {
+        Prompter::get().error(
+            QStringLiteral("업데이트 유틸리티를 실행할 수 없습니다.\r%1").arg(QDir::toNativeSeparators(file)), m_main);
+        return;
+    }
+    // The utility replaces this program's files: end without the backup reminder.
+    login::current().loggedIn = false;
+    m_main->close();
+}
+
+void TMyMenu::utilityDownload() { TFrmDownload::execute(m_main); }
+void TMyMenu::postalDownload() { TFrmZipcodeDownload::execute(m_main); }
 
 bool TMyMenu::exitReminder()
 {

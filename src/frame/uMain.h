@@ -73,6 +73,12 @@ public:
     void setup();
     void userList();
     void about();
+    // "도움말": the help file with the desktop's handler, or the offer to download it.
+    void help();
+    // "프로그램 업데이트": starts the update utility and ends the program, or offers to download it.
+    void update();
+    void utilityDownload();
+    void postalDownload();
 
     // The backup reminder when the main window closes; true when it was due
     // (BackupDate then moves to today).

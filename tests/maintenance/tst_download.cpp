@@ -4,13 +4,17 @@
 #include "DiskReader.h"
 #include "DownloadServer.h"
 #include "ScreenFixture.h"
+#include "base/Login.h"
 #include "base/ProgramDir.h"
+#include "frame/uMain.h"
 #include "maintenance/Download.h"
 #include "maintenance/uDownload.h"
 #include "platform/Prompter.h"
 #include "store/Database.h"
 #include "store/Table.h"
+#include <QAction>
 #include <QCryptographicHash>
+#include <QDesktopServices>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -138,6 +142,13 @@ private:
         return QDir(ProgramDir::path()).entryList({"*.chm*", "vtutil*", ".*.chm*"}, QDir::Files | QDir::Hidden);
     }
 
+public Q_SLOTS:
+    // The desktop's handler for local files, while a test stands in for it.
+    void openUrl(const QUrl& url) { opened << url; }
+
+private:
+    QList<QUrl> opened;
+
 private Q_SLOTS:
     void initTestCase() { server = std::make_unique<DownloadServer>(); }
     void cleanupTestCase() { server.reset(); }
@@ -150,7 +161,11 @@ private Q_SLOTS:
             return int(QMessageBox::Ok);
         });
     }
-    void cleanup() { fixture.reset(); }
+    void cleanup()
+    {
+        login::current() = {};
+        fixture.reset();
+    }
 
     void progressText_data()
     {
@@ -439,6 +454,86 @@ private Q_SLOTS:
         QVERIFY2(boxes[0].startsWith(kStatus + " | ") && boxes[0].contains("우편번호는 그대로입니다."),
                  qPrintable(boxes[0]));
         QCOMPARE(postalRows(fixture->dbFile), QString("100011/옛동/"));
+    }
+    void menuItemsAreThere()
+    {
+        login::current() = {true, login::kMaster, login::kMaster};
+        TFrmMain main;
+        for (const char* item : {"도움말", "프로그램 업데이트", "유틸리티 다운로드", "우편번호 다운로드"})
+            QVERIFY2(main.action(item)->isEnabled(), item);
+    }
+
+    void helpMenu_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("there") << true << false;
+        QTest::newRow("missing, no") << false << false;
+        QTest::newRow("missing, download") << false << true;
+    }
+    void helpMenu()
+    {
+        QFETCH(bool, present);
+        QFETCH(bool, yes);
+        const QByteArray help = randomBytes(5000);
+        server->put("/help/vetly.chm", help);
+        writeFile(ProgramDir::file("Vetly.ini"), "[Download]\nServer=" + server->address().toUtf8() + "\n");
+        if (present)
+            writeFile(TFrmHelpDown::target(), "help");
+        login::current() = {true, login::kMaster, login::kMaster};
+        opened.clear();
+        QDesktopServices::setUrlHandler("file", this, "openUrl");
+        fixture->prompts.answer(yes);
+        fixture->prompts.onDialog<TFrmHelpDown>([this](TFrmHelpDown& d) { press(d); });
+
+        TFrmMain main;
+        main.action("도움말")->trigger();
+        QDesktopServices::unsetUrlHandler("file");
+
+        if (present) {
+            QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(TFrmHelpDown::target())});
+            QVERIFY(fixture->prompts.entries.isEmpty());
+            return;
+        }
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(fixture->prompts.texts("ask"), QStringList{"도움말 파일이 없습니다. \r다운로드 할까요?"});
+        QCOMPARE(fixture->prompts.texts("dialog").contains("TFrmHelpDown"), yes);
+        // The server named in Vetly.ini gave the file.
+        QCOMPARE(fileBytes(TFrmHelpDown::target()), yes ? help : QByteArray("<missing>"));
+    }
+
+    void updateMenuOffersTheDownload()
+    {
+        login::current() = {true, login::kMaster, login::kMaster};
+        fixture->prompts.answer(true);
+        TFrmMain main;
+        main.action("프로그램 업데이트")->trigger();
+        QCOMPARE(fixture->prompts.texts("ask"), QStringList{"업데이트 유틸리티가 없습니다.\r\r유틸리티를 다운로드 할까요?"});
+        QVERIFY(fixture->prompts.texts("dialog").contains("TFrmDownload"));
+        QVERIFY(login::current().loggedIn);
+    }
+
+    void updateMenuStartsTheUtilityAndEnds()
+    {
+        // A stand-in utility that notes the folder it was started in.
+        writeFile(TFrmDownload::target(), "#!/bin/sh\npwd > started\n");
+        QVERIFY(QFile::setPermissions(TFrmDownload::target(), QFile::permissions(TFrmDownload::target())
+                                                                 | QFileDevice::ExeOwner));
+        // Due at every exit, so a logged-in close would show the reminder.
+        Dm->DbSetup->first();
+        Dm->DbSetup->edit();
+        Dm->DbSetup->fieldByName("BackupChk").setAsFloat(0);
+        Dm->DbSetup->post();
+        login::current() = {true, login::kMaster, login::kMaster};
+
+        TFrmMain main;
+        main.show();
+        main.action("프로그램 업데이트")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ProgramDir::file("started")), 10000);
+        QTRY_COMPARE(fileBytes(ProgramDir::file("started")).trimmed(), QFile::encodeName(ProgramDir::path()));
+        QVERIFY(!login::current().loggedIn);
+        QVERIFY(!main.isVisible());
+        QVERIFY(fixture->prompts.entries.isEmpty());   // no question, no backup reminder
     }
 };
 
