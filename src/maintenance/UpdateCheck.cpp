@@ -28,8 +28,10 @@ QByteArray signatureBytes(const QByteArray& published)
 {
     if (published.size() == kSignatureBytes)
         return published;
-    const auto decoded =
-        QByteArray::fromBase64Encoding(published.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    // The base64 tool breaks its output into lines of 76 characters.
+    QByteArray text = published;
+    text.replace('\r', "").replace('\n', "").replace(' ', "").replace('\t', "");
+    const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
     return decoded && decoded.decoded.size() == kSignatureBytes ? decoded.decoded : QByteArray();
 }
 

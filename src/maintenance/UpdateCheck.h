@@ -13,7 +13,8 @@ namespace updatecheck {
 // such a program accepts no utility.
 QByteArray builtInPublicKey();
 
-// A signature as published: 64 raw bytes, or their base64 text. Empty when
+// A signature as published: 64 raw bytes, or their base64 text (line breaks
+// allowed). Empty when
 // it is neither.
 QByteArray signatureBytes(const QByteArray& published);
 

@@ -350,8 +350,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("signature"); // empty: not on the server
         QTest::addColumn<QByteArray>("key");       // the program's
         QTest::addColumn<QString>("message");      // empty: kept
-        QTest::newRow("signed, base64") << utility << sha256Line(utility, name) << maker.sign(utility).toBase64()
-                                        << maker.publicKey() << QString();
+        // base64 wraps its lines at 76 characters.
+        const QByteArray wrapped = maker.sign(utility).toBase64().insert(76, '\n') + '\n';
+        QTest::newRow("signed, base64") << utility << sha256Line(utility, name) << wrapped << maker.publicKey()
+                                        << QString();
         QTest::newRow("signed, raw") << utility << sha256Line(utility, name).left(64) << maker.sign(utility)
                                      << maker.publicKey() << QString();
         QTest::newRow("tampered") << tampered << sha256Line(utility, name) << maker.sign(utility).toBase64()
