@@ -30,6 +30,7 @@
 #include "frame/uMain.h"
 #include "maintenance/uBackup.h"
 #include "maintenance/uDataRebuild.h"
+#include "maintenance/uDownload.h"
 #include "maintenance/uRestore.h"
 #include "platform/Prompter.h"
 #include "platform/report/Format.h"
@@ -66,6 +67,7 @@
 #include "store/uDm.h"
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMainWindow>
@@ -378,6 +380,20 @@ int main(int argc, char** argv)
              labels::fill(stockInLines(), 2);
              return new TFrmPreview(TFrmBarPrint::document());
          }, {}, {}},
+
+        {"helpdown", false, [] {
+             // One attempt on a port nobody listens on fills the exchange and the status bar.
+             auto* d = new TFrmHelpDown;
+             d->setServer(QStringLiteral("http://127.0.0.1:9"));
+             QEventLoop loop;
+             QObject::connect(d, &TFrmDownloadBase::done, &loop, &QEventLoop::quit);
+             QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+             d->download();
+             loop.exec();
+             return d;
+         }, {}, {}},
+        {"download", false, [] { return new TFrmDownload; }, {}, {}},
+        {"zipcodedownload", false, [] { return new TFrmZipcodeDownload; }, {}, {}},
     };
     int written = 0;
     for (const Screen& s : screens) {
