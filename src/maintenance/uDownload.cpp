@@ -49,14 +49,14 @@ void runModal(QWidget* parent)
 
 // ---- the family --------------------------------------------------------------
 
-TFrmDownloadBase::TFrmDownloadBase(const DownloadSpec& spec, QWidget* parent)
-    : QDialog(parent), m_spec(spec), m_server(download::serverAddress()), m_fetch(new download::Fetch(this))
+TFrmDownloadBase::TFrmDownloadBase(const DownloadSetup& setup, QWidget* parent)
+    : QDialog(parent), m_setup(setup), m_server(download::serverAddress()), m_fetch(new download::Fetch(this))
 {
-    setWindowTitle(spec.caption);
+    setWindowTitle(setup.caption);
     auto* picture = new QLabel(this);
     picture->setPixmap(style()->standardIcon(QStyle::SP_ArrowDown).pixmap(48, 48));
     picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    m_button = new QPushButton(spec.button, this);
+    m_button = new QPushButton(setup.button, this);
     m_button->setAutoDefault(false);
     m_bar = new QProgressBar(this);
     m_bar->setRange(0, 1);
@@ -125,7 +125,7 @@ TFrmDownloadBase::TFrmDownloadBase(const DownloadSpec& spec, QWidget* parent)
                 }
                 setStatus(QStringLiteral("Transfer Complete."));
                 m_bodies << body;
-                if (m_bodies.size() < m_spec.paths.size()) {
+                if (m_bodies.size() < m_setup.paths.size()) {
                     next();
                     return;
                 }
@@ -161,7 +161,7 @@ void TFrmDownloadBase::download()
 
 void TFrmDownloadBase::next()
 {
-    m_fetch->get(download::urlFor(m_server, m_spec.paths.value(int(m_bodies.size()))));
+    m_fetch->get(download::urlFor(m_server, m_setup.paths.value(int(m_bodies.size()))));
 }
 
 void TFrmDownloadBase::finish(bool ok, const QString& error)
@@ -175,12 +175,12 @@ void TFrmDownloadBase::finish(bool ok, const QString& error)
         if (error.contains(QLatin1String("302 Found")))
             titledMessage(this, QStringLiteral("Exception!"), error, Prompter::Kind::Error);
         else
-            titledMessage(this, kStatusTitle, m_spec.failure, Prompter::Kind::Warning);
+            titledMessage(this, kStatusTitle, m_setup.failure, Prompter::Kind::Warning);
         emit done(false);
         return;
     }
-    titledMessage(this, kStatusTitle, m_spec.success, Prompter::Kind::Information);
-    if (m_spec.closeAfter)
+    titledMessage(this, kStatusTitle, m_setup.success, Prompter::Kind::Information);
+    if (m_setup.closeAfter)
         accept();
     emit done(true);
 }

@@ -13,7 +13,7 @@ class Fetch;
 }
 
 // What one member of the download family fetches and says.
-struct DownloadSpec {
+struct DownloadSetup {
     QString caption;      // window title
     QString button;       // the download button's text
     QStringList paths;    // on the server: the file first, then what proves it (checksum, signature)
@@ -24,7 +24,7 @@ struct DownloadSpec {
 
 // The download family: a picture, the button, a progress bar, the list of the
 // HTTP exchange (sent lines red, the rest blue) and a two-panel status bar.
-// One click fetches every path of the spec from the maker's server
+// One click fetches every path of the setup from the maker's server
 // (download::serverAddress()) in turn and hands the bodies to the member;
 // nothing is written before every body arrived whole. A redirect shows the
 // server's answer titled "Exception!"; every other failure the member's
@@ -52,7 +52,7 @@ Q_SIGNALS:
     void done(bool ok);
 
 protected:
-    TFrmDownloadBase(const DownloadSpec& spec, QWidget* parent);
+    TFrmDownloadBase(const DownloadSetup& setup, QWidget* parent);
     // The member keeps the bodies (one per path, in order). False with the
     // reason shown titled "Status Message" when it kept nothing.
     virtual bool take(const QList<QByteArray>& bodies, QString* why) = 0;
@@ -63,7 +63,7 @@ private:
     void addLines(const QString& prefix, const QString& lines);
     void setStatus(const QString& text);
 
-    DownloadSpec m_spec;
+    DownloadSetup m_setup;
     QString m_server;
     download::Fetch* m_fetch;
     QList<QByteArray> m_bodies;
