@@ -2,6 +2,7 @@
 // list and its totals, deletion, the account codes and the period deletion.
 #include "DiskReader.h"
 #include "ScreenFixture.h"
+#include "ScreenHelpers.h"
 #include "cashbook/CashBook.h"
 #include "cashbook/uAccount.h"
 #include "cashbook/uAccountInput.h"
@@ -21,15 +22,6 @@
 using namespace store;
 
 namespace {
-
-void typeHangul(QWidget* w, const QString& text)
-{
-    for (QChar c : text) {
-        QInputMethodEvent e;
-        e.setCommitString(QString(c));
-        QApplication::sendEvent(w, &e);
-    }
-}
 
 void key(QWidget* w, Qt::Key k)
 {

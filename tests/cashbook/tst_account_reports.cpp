@@ -2,6 +2,7 @@
 // sums, group numbering, the carry row of a deleted period, an empty period,
 // and the period check of the print dialog; one report read back from a PDF.
 #include "ScreenFixture.h"
+#include "ScreenHelpers.h"
 #include "cashbook/CashBook.h"
 #include "cashbook/uAccountPrint.h"
 #include "platform/Inputs.h"
@@ -17,21 +18,6 @@
 
 using namespace store;
 using Kind = TFrmAccountPrint::Kind;
-
-namespace {
-
-// Every text of a document, page after page, in placing order.
-QStringList texts(const report::Document& d)
-{
-    QStringList out;
-    for (const report::Page& p : d.pages)
-        for (const report::Item& it : p.items)
-            if (it.kind == report::Item::Text)
-                out << it.text;
-    return out;
-}
-
-} // namespace
 
 class TstAccountReports : public QObject {
     Q_OBJECT

@@ -2,6 +2,7 @@
 // through the navigator, and the typed boxes empty at every opening.
 #include "DiskReader.h"
 #include "ScreenFixture.h"
+#include "ScreenHelpers.h"
 #include "customers/uContract.h"
 #include "platform/DbNavigator.h"
 #include "platform/report/Render.h"
@@ -20,29 +21,6 @@
 #include <memory>
 
 using namespace store;
-
-namespace {
-
-void typeHangul(QWidget* w, const QString& text)
-{
-    for (QChar c : text) {
-        QInputMethodEvent e;
-        e.setCommitString(QString(c));
-        QApplication::sendEvent(w, &e);
-    }
-}
-
-QStringList texts(const report::Document& d)
-{
-    QStringList out;
-    for (const report::Page& p : d.pages)
-        for (const report::Item& it : p.items)
-            if (it.kind == report::Item::Text)
-                out << it.text;
-    return out;
-}
-
-} // namespace
 
 class TstContract : public QObject {
     Q_OBJECT

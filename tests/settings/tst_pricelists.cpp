@@ -1,6 +1,7 @@
 // The reference list family: grooming, clinic and care price lists and the staff.
 #include "DiskReader.h"
 #include "ScreenFixture.h"
+#include "ScreenHelpers.h"
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"
@@ -31,16 +32,6 @@ std::unique_ptr<TFrmRefList> makeList(const QString& which)
     if (which == "CarePay")
         return std::make_unique<TFrmCarePay>();
     return std::make_unique<TFrmDamdang>();
-}
-
-// Hangul cannot go through key clicks; an input method commits it.
-void typeHangul(QWidget* w, const QString& text)
-{
-    for (QChar c : text) {
-        QInputMethodEvent e;
-        e.setCommitString(QString(c));
-        QApplication::sendEvent(w, &e);
-    }
 }
 
 QStringList labelsOf(QDialog& d)

@@ -2,6 +2,7 @@
 // totals, the period, the vendor amounts' work table), taking back a deleted
 // movement or vendor, and the screen's messages, keys and layout.
 #include "ScreenFixture.h"
+#include "ScreenHelpers.h"
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
 #include "platform/report/Render.h"
@@ -22,16 +23,6 @@ using namespace store;
 using Kind = TFrmSelectPrnSangIpgo::Kind;
 
 namespace {
-
-QStringList texts(const report::Document& d)
-{
-    QStringList out;
-    for (const report::Page& p : d.pages)
-        for (const report::Item& it : p.items)
-            if (it.kind == report::Item::Text)
-                out << it.text;
-    return out;
-}
 
 const QString kFrom = "2026-12-01";
 const QString kTo = "2026-12-31";
