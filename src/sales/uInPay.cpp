@@ -135,9 +135,7 @@ int TFrmInPay::execute(QWidget* parent)
             return;
         TFrmInPay dlg(parent);
         Table* r = row();
-        r->append();
-        r->fieldByName(QStringLiteral("Gono")).setAsString(customer->fieldByName(QStringLiteral("Gono")).asString());
-        r->fieldByName(QStringLiteral("Name")).setAsString(customer->fieldByName(QStringLiteral("Name")).asString());
+        saleform::appendForCustomer(r, customer);
         r->fieldByName(QStringLiteral("Ggubun")).setAsString(QStringLiteral("입금"));
         r->fieldByName(QStringLiteral("PayGubun")).setAsString(sales::kCash);
         r->fieldByName(QStringLiteral("InPay")).setAsFloat(0);

@@ -96,6 +96,13 @@ bool settle(QWidget* dialog, const std::function<void()>& fn)
     return done && !refused;
 }
 
+void appendForCustomer(store::Table* row, store::Table* customer)
+{
+    row->append();
+    for (const char* f : {"Gono", "Name"})
+        row->fieldByName(QString::fromLatin1(f)).setAsString(customer->fieldByName(QString::fromLatin1(f)).asString());
+}
+
 void cancelPending(store::Table* row)
 {
     if (row && row->active() && row->editing())

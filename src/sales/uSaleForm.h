@@ -44,6 +44,9 @@ double amount(const MoneyEdit* box, const QString& caption);
 // error box. True when it was saved.
 bool settle(QWidget* dialog, const std::function<void()>& fn);
 
+// Appends a history row for the current customer (its number and name).
+void appendForCustomer(store::Table* row, store::Table* customer);
+
 // Cancels the row the dialog worked on when it is still pending.
 void cancelPending(store::Table* row);
 

@@ -107,9 +107,7 @@ int TFrmServicePoint::execute(QWidget* parent)
             return;
         TFrmServicePoint dlg(parent);
         Table* r = row();
-        r->append();
-        r->fieldByName(QStringLiteral("Gono")).setAsString(customer->fieldByName(QStringLiteral("Gono")).asString());
-        r->fieldByName(QStringLiteral("Name")).setAsString(customer->fieldByName(QStringLiteral("Name")).asString());
+        saleform::appendForCustomer(r, customer);
         r->fieldByName(QStringLiteral("Ggubun")).setAsString(QStringLiteral("지급"));
         dlg.m_binder->load();
         result = Prompter::get().run(dlg);

@@ -248,9 +248,7 @@ int TFrmSisul::execute(QWidget* parent)
             return;
         TFrmSisul dlg(parent);
         Table* r = row();
-        r->append();
-        r->fieldByName(QStringLiteral("Gono")).setAsString(customer->fieldByName(QStringLiteral("Gono")).asString());
-        r->fieldByName(QStringLiteral("Name")).setAsString(customer->fieldByName(QStringLiteral("Name")).asString());
+        saleform::appendForCustomer(r, customer);
         r->fieldByName(QStringLiteral("PayGubun")).setAsString(sales::kCash);
         for (const char* f : {"OutPay", "InPay", "MiPay"})
             r->fieldByName(QString::fromLatin1(f)).setAsFloat(0);
