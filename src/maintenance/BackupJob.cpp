@@ -40,6 +40,25 @@ const QString kFolderLock = kWorkPrefix + QStringLiteral("lock");
 const QString kSnapshotPrefix = QStringLiteral("vetly-snapshot-");
 const QString kSnapshotLock = QStringLiteral("owner.lock");
 
+// A lock file that a run was killed while writing names no owner, and
+// QLockFile never takes such a file over (age is no test for us), so it
+// would keep every later run from cleaning up. It goes once it is old
+// enough not to be one being written this moment; file times are the
+// disk's, so this compares with the real time, not the program's clock.
+void dropUnreadableLock(const QString& path)
+{
+    const QFileInfo f(path);
+    if (!f.exists())
+        return;
+    QLockFile probe(path);
+    qint64 pid = 0;
+    QString host, app;
+    if (probe.getLockInfo(&pid, &host, &app))
+        return;
+    if (f.lastModified().toUTC().secsTo(QDateTime::currentDateTimeUtc()) >= 10)
+        QFile::remove(path);
+}
+
 // What a killed run left in the backup folder: its half-written archive,
 // libzip's temporary file, and QLockFile's ".rmlock" of a stale lock.
 void removeLeftovers(const QString& folder)
@@ -64,6 +83,7 @@ void removeStaleSnapshots()
         if (!QFileInfo::exists(dir.filePath(kSnapshotLock))
             && dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
             continue;
+        dropUnreadableLock(dir.filePath(kSnapshotLock));
         QLockFile owner(dir.filePath(kSnapshotLock));
         owner.setStaleLockTime(0);   // only a dead owner makes it stale, never its age
         if (!owner.tryLock(0))
@@ -286,6 +306,7 @@ Result make(store::Database& db, const QString& dataDir, const QString& folder, 
 
     // One run at a time cleans the folder; a run that finds another at
     // work leaves the cleaning to a later one.
+    dropUnreadableLock(QDir(folder).filePath(kFolderLock));
     QLockFile folderLock(QDir(folder).filePath(kFolderLock));
     folderLock.setStaleLockTime(0);
     if (folderLock.tryLock(0))

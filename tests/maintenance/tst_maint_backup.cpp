@@ -357,6 +357,24 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(t.filePath("vetly-snapshot-live01/Vetly.sqlite")), QByteArray("another run's"));
     }
 
+    // A run killed while it wrote the folder's lock leaves an empty lock
+    // file; later runs still clean the folder once it is a little old.
+    void emptyLockOfAKilledRunGoes()
+    {
+        const QDir bk(shop->backupDir());
+        QVERIFY(bk.mkpath("."));
+        QVERIFY(writeBytes(bk.filePath(".vetly-backup-lock"), ""));
+        QVERIFY(writeBytes(bk.filePath(".vetly-backup-AbC123.zip"), QByteArray(5000, 'z')));
+        QFile lock(bk.filePath(".vetly-backup-lock"));
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime));
+        lock.close();
+
+        const backup::Result r = backup::make(*shop->dm);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(everything(bk.path()), QStringList{"261215_1030.zip"});
+    }
+
     // The new archive cannot take its name once the older one has gone to
     // the trash: the older comes back, so the folder is never without it.
     void olderArchiveComesBackWhenTheNewOneCannotTakeItsName_data()
