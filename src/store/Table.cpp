@@ -48,10 +48,35 @@ Table::~Table()
         m_db->detach(this);
 }
 
-void Table::databaseGone()
+void Table::dropStatements()
 {
     m_fetchQuery.reset();
     m_idsQuery.reset();
+    m_idsSql.clear();
+    m_insertQuery.reset();
+    m_updateQueries.clear();
+}
+
+QSqlQuery& Table::writeQuery(const QString& sqlText, bool insert)
+{
+    if (insert) {
+        // The column list of an insert never changes while the fields stay.
+        if (!m_insertQuery)
+            m_insertQuery = std::make_unique<QSqlQuery>(m_db->prepare(sqlText));
+        return *m_insertQuery;
+    }
+    auto it = m_updateQueries.find(sqlText);
+    if (it == m_updateQueries.end()) {
+        if (m_updateQueries.size() >= 16)
+            m_updateQueries.clear();
+        it = m_updateQueries.insert(sqlText, std::make_shared<QSqlQuery>(m_db->prepare(sqlText)));
+    }
+    return **it;
+}
+
+void Table::databaseGone()
+{
+    dropStatements();
     m_db = nullptr;
     m_state = State::Inactive;
     m_ids.clear();
@@ -106,10 +131,9 @@ void Table::buildFields()
     if (m_fields.isEmpty())
         throw Error(QStringLiteral("'%1' 테이블이 없습니다.").arg(m_name));
     m_columnList = cols.join(QLatin1String(", "));
+    dropStatements();
     m_fetchQuery = std::make_unique<QSqlQuery>(m_db->prepare(
         QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(m_columnList, quoteId(m_name))));
-    m_idsQuery.reset();
-    m_idsSql.clear();
 }
 
 void Table::open()
@@ -139,9 +163,7 @@ void Table::close()
     m_curId = 0;
     m_buf.clear();
     m_modified = false;
-    m_fetchQuery.reset();
-    m_idsQuery.reset();
-    m_idsSql.clear();
+    dropStatements();
     m_eof = m_bof = true;
     Q_EMIT closed();
     Q_EMIT stateChanged();
@@ -549,14 +571,18 @@ void Table::post()
             marks << QStringLiteral("?");
             vals << m_buf[i];
         }
-        QSqlQuery q = m_db->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                        .arg(quoteId(m_name), cols.join(QLatin1String(", ")),
-                                             marks.join(QLatin1String(", "))));
-        for (const QVariant& v : vals)
-            q.addBindValue(v);
-        if (!q.exec())
-            throw Error(QStringLiteral("'%1' 테이블에 자료를 저장하지 못했습니다.\r%2").arg(m_name, sqliteText(q)));
+        QSqlQuery& q = writeQuery(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(quoteId(m_name), cols.join(QLatin1String(", ")),
+                                           marks.join(QLatin1String(", "))),
+                                  true);
+        for (int i = 0; i < vals.size(); ++i)
+            q.bindValue(i, vals[i]);
+        const bool ok = q.exec();
         id = q.lastInsertId().toLongLong();
+        const QString failure = ok ? QString() : sqliteText(q);
+        q.finish();
+        if (!ok)
+            throw Error(QStringLiteral("'%1' 테이블에 자료를 저장하지 못했습니다.\r%2").arg(m_name, failure));
     } else {
         QStringList sets;
         QVariantList vals;
@@ -575,13 +601,17 @@ void Table::post()
             }
         }
         if (!sets.isEmpty()) {
-            QSqlQuery q = m_db->prepare(
-                QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoteId(m_name), sets.join(QLatin1String(", "))));
-            for (const QVariant& v : vals)
-                q.addBindValue(v);
-            q.addBindValue(m_curId);
-            if (!q.exec())
-                throw Error(QStringLiteral("'%1' 테이블의 자료를 고치지 못했습니다.\r%2").arg(m_name, sqliteText(q)));
+            QSqlQuery& q = writeQuery(
+                QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoteId(m_name), sets.join(QLatin1String(", "))),
+                false);
+            for (int i = 0; i < vals.size(); ++i)
+                q.bindValue(i, vals[i]);
+            q.bindValue(int(vals.size()), m_curId);
+            const bool ok = q.exec();
+            const QString failure = ok ? QString() : sqliteText(q);
+            q.finish();
+            if (!ok)
+                throw Error(QStringLiteral("'%1' 테이블의 자료를 고치지 못했습니다.\r%2").arg(m_name, failure));
         }
     }
 

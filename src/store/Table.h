@@ -129,6 +129,12 @@ private:
     std::unique_ptr<QSqlQuery> m_fetchQuery;
     std::unique_ptr<QSqlQuery> m_idsQuery;
     QString m_idsSql;
+    // Posts reuse their prepared statements: a sale posts many rows and
+    // preparing each again cost more than running it.
+    std::unique_ptr<QSqlQuery> m_insertQuery;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_updateQueries;
+    QSqlQuery& writeQuery(const QString& sqlText, bool insert);
+    void dropStatements();
 };
 
 // A row being entered (insert or edit state) whose typed values must survive
