@@ -23,6 +23,47 @@ FieldType typeFromDecl(const QString& decl)
     return FieldType::Text;
 }
 
+// SQLite's order of two stored values: NULL, then numbers, then text, then
+// blobs; NOCASE folds only ASCII letters of the UTF-8 bytes.
+int storageClass(const QVariant& v)
+{
+    if (v.isNull())
+        return 0;
+    switch (v.typeId()) {
+    case QMetaType::QString: return 2;
+    case QMetaType::QByteArray: return 3;
+    default: return 1;
+    }
+}
+
+int compareStored(const QVariant& a, const QVariant& b, bool noCase)
+{
+    const int ca = storageClass(a), cb = storageClass(b);
+    if (ca != cb)
+        return ca < cb ? -1 : 1;
+    if (ca == 0)
+        return 0;
+    if (ca == 1) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    const QByteArray x = ca == 2 ? a.toString().toUtf8() : a.toByteArray();
+    const QByteArray y = cb == 2 ? b.toString().toUtf8() : b.toByteArray();
+    const int n = int(std::min(x.size(), y.size()));
+    for (int i = 0; i < n; ++i) {
+        unsigned char p = uchar(x[i]), q = uchar(y[i]);
+        if (noCase && ca == 2) {
+            if (p >= 'A' && p <= 'Z')
+                p = uchar(p + 32);
+            if (q >= 'A' && q <= 'Z')
+                q = uchar(q + 32);
+        }
+        if (p != q)
+            return p < q ? -1 : 1;
+    }
+    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+}
+
 QString sqliteText(const QSqlQuery& q)
 {
     QString t = q.lastError().databaseText();
@@ -374,6 +415,55 @@ void Table::loadIds(qint64 keepId, int fallbackPos)
     notifyCurrent();
 }
 
+bool Table::placeInserted(qint64 id)
+{
+    // Reading every row id again after each insert made a ten-line stock-in
+    // read a vendor's whole history ten times; the new row's place is found
+    // by comparing keys instead.
+    if (m_master) {
+        const QString where = filterClause();
+        QSqlQuery q = m_db->prepare(
+            QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ? AND %2").arg(quoteId(m_name), where));
+        q.addBindValue(id);
+        const QVariantList values = filterValues();
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        if (!q.exec() || !q.next())
+            return false; // outside the detail set: the full reload decides
+    }
+    QVector<int> cols;
+    for (const QString& f : m_orderFields) {
+        const int c = fieldIndex(f);
+        if (c < 0)
+            return false;
+        cols << c;
+    }
+    const QVector<QVariant> mine = rowById(id);
+    auto before = [&](qint64 other) {
+        const QVector<QVariant>& row = rowById(other);
+        for (int c : cols) {
+            const int r = compareStored(row.value(c), mine.value(c), m_orderNoCase);
+            if (r != 0)
+                return r < 0;
+        }
+        return other < id;
+    };
+    int lo = 0, hi = int(m_ids.size());
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (before(m_ids[mid]))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    m_ids.insert(m_ids.begin() + lo, id);
+    m_pos = lo;
+    m_curId = id;
+    m_buf = mine;
+    m_bof = m_eof = false;
+    return true;
+}
+
 void Table::reposition(qint64 keepId, int fallbackPos)
 {
     int pos = -1;
@@ -629,6 +719,9 @@ void Table::post()
         m_pos = int(m_ids.size()) - 1;
         m_curId = id;
         m_buf = rowById(id);
+        notifyReset();
+        notifyCurrent();
+    } else if (inserting && placeInserted(id)) {
         notifyReset();
         notifyCurrent();
     } else if (orderTouched) {

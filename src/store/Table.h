@@ -90,6 +90,7 @@ private:
     QVariantList filterValues() const;
     void loadIds(qint64 keepId, int fallbackPos);
     void reposition(qint64 keepId, int fallbackPos);
+    bool placeInserted(qint64 id);
     const QVector<QVariant>& rowById(qint64 id);
     QVector<QVariant> fetchRow(qint64 id);
     qint64 findFirst(const QString& extraWhere, const QVariantList& extraValues);

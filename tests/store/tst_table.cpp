@@ -225,6 +225,56 @@ private Q_SLOTS:
         QCOMPARE(model.columnOf(detail.fieldIndex("Gono")), -1); // hidden in grids
     }
 
+    // A new row is placed by comparing keys, not by reading the ids again:
+    // the cursor's order must stay the one a fresh read gives.
+    void insertsTakeTheirPlaceInTheOrder()
+    {
+        Table master(db.get(), "Gomast");
+        master.open();
+        addCustomer(master, "00007", "A");
+        const QVariant none;
+        const QList<QPair<QVariant, QVariant>> rows{
+            {"2026-03-02", "kim"}, {"2026-03-01", "Kim"}, {none, "KIM"}, {"2026-03-02", none},
+            {"2026-03-10", "김"},  {"2026-03-01", "10"},  {"", "9"},     {"2026-02-28", "kim"},
+            {"2026-03-02", "Lee"}, {"2026-03-03", "김"},
+        };
+        auto ids = [](Table& t) {
+            QStringList out;
+            for (t.first(); !t.eof(); t.next())
+                out << t.fieldByName("No").asString();
+            return out;
+        };
+        auto open = [&](Table& t, bool linked) {
+            t.setIndexFieldNames(linked ? "Gono;GDate" : "Damdang;OutPay");
+            if (linked)
+                t.setMasterSource(&master, "Gono");
+            t.open();
+        };
+        Table detail(db.get(), "Inout");
+        for (bool linked : {true, false}) {
+            Table t(db.get(), "Inout");
+            open(t, linked);
+            for (int i = 0; i < rows.size(); ++i) {
+                t.append();
+                t.fieldByName("Gono").setAsString("00007");
+                t.fieldByName("GDate").setValue(rows[i].first);
+                t.fieldByName("Damdang").setValue(rows[i].second);
+                t.fieldByName("OutPay").setAsFloat(i % 3 * 1000.5);
+                t.post();
+                Table fresh(db.get(), "Inout");
+                open(fresh, linked);
+                QCOMPARE(ids(t), ids(fresh));
+            }
+        }
+        open(detail, true);
+        // A row typed for another customer leaves this customer's list.
+        const int before = detail.recordCount();
+        detail.append();
+        detail.fieldByName("Gono").setAsString("00008");
+        detail.post();
+        QCOMPARE(detail.recordCount(), before);
+    }
+
     void badInputIsRefusedAndNothingWritten_data()
     {
         QTest::addColumn<QString>("field");
