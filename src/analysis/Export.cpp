@@ -9,6 +9,7 @@
 #include <QStringEncoder>
 #include <QTemporaryFile>
 #include <xlsxwriter.h>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -112,11 +113,15 @@ double widthInChars(int pixels)
 
 // Texts may not carry control characters into the sheet's XML, and a cell
 // holds at most 32,767 characters.
+bool isControl(QChar c)
+{
+    return c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r');
+}
+
 QByteArray cellText(QString s)
 {
-    for (QChar& c : s)
-        if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
-            c = QLatin1Char(' ');
+    if (std::any_of(s.cbegin(), s.cend(), isControl))
+        std::replace_if(s.begin(), s.end(), isControl, QLatin1Char(' '));
     constexpr int kCellMax = 32767;
     if (s.size() > kCellMax)
         s.truncate(kCellMax);
