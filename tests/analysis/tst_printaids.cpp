@@ -204,6 +204,34 @@ private Q_SLOTS:
         QVERIFY(!find(items, "No"));
     }
 
+    // On a page too narrow for every column the long texts give way; the
+    // numbers stay whole.
+    void narrowPageCutsLongTextsFirst()
+    {
+        store::Query* q = goods();
+        Dm->db()->exec("UPDATE SangpumOut SET Bigo = '긴 비고 글입니다 긴 비고'");
+        q->open();
+        TQRPrintTable t;
+        t.dataSet = q;
+        t.fields = QStringList{"Gono", "Bigo", "OutPay"};
+        t.margins = {10, 10, 145, 10};   // 55 mm of width
+        const QList<Item> items = texts(t.document().pages[0]);
+        const QChar ellipsis(0x2026);
+        int cut = 0, rows = 0;
+        for (const Item& it : items) {
+            QVERIFY2(it.mm.right() <= 65 + 0.01, qPrintable(it.text));
+            if (it.text.startsWith("긴 비고")) {
+                QVERIFY2(it.text.endsWith(ellipsis), qPrintable(it.text));
+                ++cut;
+            } else if (it.text.at(0).isDigit()) {
+                QVERIFY2(!it.text.contains(ellipsis), qPrintable(it.text));   // numbers, page number
+                rows += it.text.startsWith("00");
+            }
+        }
+        QVERIFY(rows > 10);
+        QCOMPARE(cut, rows);
+    }
+
     void dataSetStaysOnItsRow()
     {
         store::Table* g = Dm->DbGomast;

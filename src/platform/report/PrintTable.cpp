@@ -1,10 +1,11 @@
 #include "platform/report/PrintTable.h"
-#include "base/CodePage.h"
 #include "platform/Prompter.h"
 #include "platform/report/Render.h"
 #include "platform/report/uPreview.h"
 #include "store/DataSet.h"
 #include "store/Error.h"
+#include <QFontMetricsF>
+#include <QImage>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <algorithm>
@@ -17,7 +18,7 @@ using store::DataSet;
 namespace {
 
 constexpr qreal kPx = 25.4 / 96.0;   // a report pixel in mm
-constexpr int kMeasuredRows = 1000;  // rows looked at to share out the widths
+constexpr int kMeasuredRows = 1000;  // rows measured to share out the widths
 
 bool isNumber(store::FieldType t)
 {
@@ -98,12 +99,53 @@ private:
     bool m_freeze;
 };
 
-// How wide a text prints, in windows-949 bytes: a Hangul syllable takes
-// about two digits' room.
-int textWidth(const QString& s)
+// Column widths in mm that fill the page width: each column as wide as its
+// title or its widest value among the first rows (plus room between
+// columns). When they do not fit, the widest columns give way first, so
+// numbers and dates stay whole and long texts are cut; when they leave room,
+// every column gets its share of it.
+QVector<qreal> shareWidths(DataSet& ds, const RowSource& rows, const QVector<int>& columns, qreal width,
+                           const Font& cell, const Font& head)
 {
-    const int n = codepage::cp949Length(s);
-    return n < 0 ? int(s.size()) * 2 : n;
+    // Measured at the resolution a layout measures text in.
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(qRound(report::kDotsPerMm * 1000));
+    device.setDotsPerMeterY(qRound(report::kDotsPerMm * 1000));
+    const QFontMetricsF cellMetrics(report::qFont(cell), &device), headMetrics(report::qFont(head), &device);
+    auto mm = [](qreal dots) { return dots / report::kDotsPerMm; };
+    const int measured = qMin(ds.recordCount(), kMeasuredRows);
+    QVector<qreal> natural(columns.size());
+    qreal total = 0;
+    for (int c = 0; c < columns.size(); ++c) {
+        const store::FieldInfo& f = ds.fieldInfo(columns[c]);
+        qreal widest = mm(headMetrics.horizontalAdvance(f.caption.isEmpty() ? f.name : f.caption));
+        for (int r = 0; r < measured; ++r)
+            widest = qMax(widest, mm(cellMetrics.horizontalAdvance(rows.text(r, c))));
+        natural[c] = qMax<qreal>(widest, 5) + 2.5;
+        total += natural[c];
+    }
+    if (columns.isEmpty() || total <= 0)
+        return natural;
+    if (total <= width) {
+        for (qreal& w : natural)
+            w *= width / total;
+        return natural;
+    }
+    // The cap that makes the capped widths add up to the page width.
+    QVector<qreal> sorted = natural;
+    std::sort(sorted.begin(), sorted.end());
+    qreal below = 0, cap = width / columns.size();
+    for (int i = 0; i < sorted.size(); ++i) {
+        const qreal c = (width - below) / (sorted.size() - i);
+        if (c <= sorted[i]) {
+            cap = c;
+            break;
+        }
+        below += sorted[i];
+    }
+    for (qreal& w : natural)
+        w = qMin(w, cap);
+    return natural;
 }
 
 } // namespace
@@ -126,27 +168,13 @@ report::Document TQRPrintTable::document() const
     }
     RowSource rows(ds, columns);
 
-    // Each column's share of the width: its caption or its widest value
-    // among the first rows, within sensible bounds.
-    QVector<qreal> weight(columns.size());
-    const int measured = qMin(ds.recordCount(), kMeasuredRows);
-    for (int c = 0; c < columns.size(); ++c) {
-        const store::FieldInfo& f = ds.fieldInfo(columns[c]);
-        int widest = textWidth(f.caption.isEmpty() ? f.name : f.caption);
-        for (int r = 0; r < measured; ++r)
-            widest = qMax(widest, textWidth(rows.text(r, c)));
-        weight[c] = std::clamp(widest, 4, 40) + 1;
-    }
-
     report::Report r;
     r.page(paperSize, orientation, margins).title(title);
     const qreal width = r.printableMm().width();
-    qreal total = 0;
-    for (qreal w : weight)
-        total += w;
-
     const Font cell(9);
     const Font head(9, true);
+    const QVector<qreal> widths = shareWidths(ds, rows, columns, width, cell, head);
+
     const qreal line = detailHeight * kPx;
     r.title().height(12).text({0, 0, width, 10}, title, report::Center, Font(14, true));
     r.pageFooter().height(6).pageNumber({0, 1, width, 5});
@@ -155,9 +183,9 @@ report::Document TQRPrintTable::document() const
     qreal x = 0;
     for (int c = 0; c < columns.size(); ++c) {
         const store::FieldInfo& f = ds.fieldInfo(columns[c]);
-        const qreal w = total > 0 ? width * weight[c] / total : 0;
+        const qreal w = widths[c];
         const report::Align align = isNumber(f.type) ? report::Right : report::Left;
-        const Mm inside{x + 0.5, 0, qMax<qreal>(0, w - 1), 0};
+        const Mm inside{x + 1, 0, qMax<qreal>(0, w - 2), 0};   // 2 mm between columns
         header.text({inside.x, 0.5, inside.w, 5.5}, f.caption.isEmpty() ? f.name : f.caption, align, head);
         detail.field({inside.x, 0, inside.w, line}, RowSource::key(c), {}, align, cell);
         x += w;
