@@ -37,6 +37,10 @@
 #include "platform/report/Report.h"
 #include "platform/report/uPreview.h"
 #include "platform/uSkin.h"
+#include "analysis/PostLabels.h"
+#include "analysis/uLabel.h"
+#include "analysis/uPrnLabel.h"
+#include "platform/report/PrintTable.h"
 #include "sales/uCheckIn.h"
 #include "sales/uCheckOut.h"
 #include "sales/uClinic.h"
@@ -238,6 +242,19 @@ int main(int argc, char** argv)
             if (Dm->DbPet->recordCount() > 1 && Dm->DbInout->recordCount() > 3)
                 break;
     };
+    // The analysis list of customers, titled as the analysis screen titles it.
+    auto openCustomerList = [] {
+        store::Query* q = Dm->QrAnalyze;
+        q->setSql(QStringLiteral("SELECT * FROM Gomast ORDER BY Gono"));
+        q->open();
+        const QList<QPair<const char*, const char*>> titles{{"Gono", "고객번호"}, {"Name", "성명"},
+                                                            {"Handphone", "휴대폰"}, {"Juso11", "자택주소1"},
+                                                            {"Outpay", "매출금액"}, {"MiPay", "미수금액"},
+                                                            {"LastDate", "최종방문일"}};
+        for (const auto& t : titles)
+            q->fieldByName(QString::fromLatin1(t.first)).setDisplayLabel(QString::fromUtf8(t.second));
+    };
+    auto closeCustomerList = [] { Dm->QrAnalyze->close(); };
     const QList<Screen> screens{
         {"main", true, [] { return new TFrmMain; }, {}, {}},
         {"login", false, [] { return new TFrmLogIn; }, {}, {}},
@@ -380,6 +397,23 @@ int main(int argc, char** argv)
              labels::fill(stockInLines(), 2);
              return new TFrmPreview(TFrmBarPrint::document());
          }, {}, {}},
+
+        // The analysis screen's printing aids over the customer list.
+        {"label", false, [] { return new TFrmlabel(Dm->QrAnalyze); }, openCustomerList, closeCustomerList},
+        {"preview-postlabels", false, [] {
+             analysis::fillLabels(*Dm->QrAnalyze);
+             return new TFrmPreview(TFrmprnLabel::document(analysis::labelSheet(analysis::LabelSettings(), true)));
+         }, openCustomerList, closeCustomerList},
+        {"preview-table", false, [] {
+             TQRPrintTable t;
+             t.dataSet = Dm->QrAnalyze;
+             t.fields = QStringList{QStringLiteral("Gono"), QStringLiteral("Name"), QStringLiteral("Handphone"),
+                                    QStringLiteral("Juso11"), QStringLiteral("Outpay"), QStringLiteral("MiPay"),
+                                    QStringLiteral("LastDate")};
+             t.title = QStringLiteral("회원 등록 현황");
+             t.margins = QMarginsF(10, 10, 12, 12);
+             return new TFrmPreview(t.document());
+         }, openCustomerList, closeCustomerList},
 
         {"helpdown", false, [] {
              // One attempt on a port nobody listens on fills the exchange and the status bar.
