@@ -1,14 +1,19 @@
 // The analysis list's exports over the large shop's goods lines (kind 7 over
 // the whole twenty years, about 100,000 rows): the spreadsheet written row by
-// row, and the text file; medians of three. Not a test: nothing is asserted.
+// row, and the text file; medians of three. Beside the spreadsheet, the work
+// no writer of it can skip: `zip -6` packing the same workbook's unpacked
+// files, timed in the same run (the machine is shared, so the ratio says
+// more than the figure). Not a test: nothing is asserted.
 #include "analysis/Export.h"
 #include "shopgen.h"
 #include "store/Error.h"
 #include "store/Query.h"
 #include "store/uDm.h"
 #include <QCoreApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
@@ -62,8 +67,23 @@ int main(int argc, char** argv)
             analysis::writeText(text, *q, fields);
             textMs.push_back(t.nsecsElapsed() / 1e6);
         }
+        // The reference: the same workbook unpacked, then packed again by zip.
+        const QString unpacked = dir.filePath("unpacked");
+        QProcess::execute("unzip", {"-q", "-o", xlsx, "-d", unpacked});
+        std::vector<double> zipMs;
+        for (int i = 0; i < 3; ++i) {
+            QFile::remove(dir.filePath("again.zip"));
+            QProcess zip;
+            zip.setWorkingDirectory(unpacked);
+            t.restart();
+            zip.start("zip", {"-6", "-q", "-r", dir.filePath("again.zip"), "."});
+            zip.waitForFinished(-1);
+            zipMs.push_back(t.nsecsElapsed() / 1e6);
+        }
         out << "xlsx: " << columns.size() << " columns, " << QFileInfo(xlsx).size() / 1024 << " KB, median "
-            << qRound(median(xlsxMs)) << " ms (target < 5,000)" << Qt::endl;
+            << qRound(median(xlsxMs)) << " ms (target < 5,000); zip -6 of the same files median "
+            << qRound(median(zipMs)) << " ms, ratio " << QString::number(median(xlsxMs) / median(zipMs), 'f', 2)
+            << Qt::endl;
         out << "text: " << fields.size() << " fields, " << QFileInfo(text).size() / 1024 << " KB, median "
             << qRound(median(textMs)) << " ms" << Qt::endl;
         Dm = nullptr;
