@@ -40,9 +40,10 @@ struct CardInfo {
 struct CardRules {
     int fullLine = 0;        // a card whose next line is this or more is full; 0: the device says so itself
     QString fullMessage;     // shown when a full card is given back
-    QString unknownMessage;  // a card of no customer: given back with this; empty: issued anew like a blank
+    QString unknownMessage;  // a card of no customer: given back with this (%1: the card's number); empty: issued anew like a blank
     bool issueMod10 = false; // the card holds IssueCnt mod 10 (reissued when it differs) rather than IssueCnt (reissued when lower)
     bool saleUsedByRead = false; // a card read and a finished card line clear the pending sale
+    bool readKeepsCard = false;  // "읽기" does nothing while a read card waits for its sale
 };
 
 class PointCardDevice : public QObject {

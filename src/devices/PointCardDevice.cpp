@@ -1,0 +1,3 @@
+#include "devices/PointCardDevice.h"
+
+// The interface's signals and meta-object live here.
