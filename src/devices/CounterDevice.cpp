@@ -1,4 +1,6 @@
 #include "devices/CounterDevice.h"
+#include "devices/CardSession.h"
+#include "devices/PointCardPorts.h"
 #include "devices/PortMap.h"
 #include "devices/SerialLink.h"
 #include "store/Table.h"
@@ -32,13 +34,21 @@ CounterDevice::Settings CounterDevice::fromSetup(store::Table& setup)
     if (setup.recordCount() == 0)
         return {};
     auto text = [&setup](const char* field) { return setup.fieldByName(QLatin1String(field)).asString(); };
-    return {text("Reader"), text("Port"), text("ReadStart"), text("ReadEnd")};
+    return {text("Reader"), text("Port"), text("ReadStart"), text("ReadEnd"), text("Title")};
 }
 
-CounterDevice::CounterDevice(QObject* parent) : QObject(parent), m_link(new SerialLink(this))
+CounterDevice::CounterDevice(QObject* parent) : CounterDevice(nullptr, parent) {}
+
+CounterDevice::CounterDevice(store::Table* customers, QObject* parent) : QObject(parent), m_link(new SerialLink(this))
 {
     connect(m_link, &SerialLink::received, this, &CounterDevice::bytes);
     connect(m_link, &SerialLink::failed, this, &CounterDevice::fail);
+    if (customers) {
+        m_session = new CardSession(customers, this);
+        connect(m_session, &CardSession::message, this, &CounterDevice::message);
+        connect(m_session, &CardSession::customerFound, this, &CounterDevice::cardCustomer);
+        connect(m_session, &CardSession::saleUsed, this, &CounterDevice::saleUsed);
+    }
 }
 
 CounterDevice::~CounterDevice() = default;
@@ -48,18 +58,85 @@ void CounterDevice::open(const Settings& settings)
     m_device = deviceFor(settings.reader);
     switch (m_device.kind) {
     case Kind::CardReader:
+        dropPointCard();
         openCardReader(settings);
         return;
-    // The point-card devices and the terminal get their own exchanges; until
-    // then they open nothing, like an unknown name.
     case Kind::PointFamily1:
     case Kind::PointFamily2:
+        if (m_link->isOpen())
+            close();
+        openPointCard(settings);
+        return;
+    // The terminal gets its own exchange; until then it opens nothing, like
+    // an unknown name.
     case Kind::Terminal:
     case Kind::KeyboardReader:
     case Kind::None:
         close();
         return;
     }
+}
+
+void CounterDevice::openPointCard(const Settings& settings)
+{
+    if (!m_session)
+        return;
+    const QString path = PortMap::path(settings.port);
+    if (path.isEmpty()) {
+        dropPointCard();
+        return;
+    }
+    const bool family1 = m_device.kind == Kind::PointFamily1;
+    if (m_pointCard && (qobject_cast<Family1Device*>(m_pointCard) != nullptr) != family1)
+        dropPointCard();
+    if (!m_pointCard) {
+        m_pointCard = family1 ? static_cast<SerialCardDevice*>(new Family1Device(this)) : new Family2Device(this);
+        connect(m_pointCard, &PointCardDevice::logged, this, &CounterDevice::logged);
+        connect(m_pointCard, &PointCardDevice::message, this, &CounterDevice::message);
+        m_session->setDevice(m_pointCard);
+    }
+    m_session->setTitle(settings.title);
+    const bool wasOpen = m_pointCard->isOpen();
+    const QString error = m_pointCard->open(settings.port.trimmed(), path, m_device.port, PortMap::dsrFile(settings.port));
+    if (!error.isEmpty()) {
+        fail(error);
+        return;
+    }
+    m_lastFailure.clear();
+    if (!wasOpen)
+        Q_EMIT logged(QStringLiteral("%1 열기: %2 %3").arg(m_device.reader, path, settingsText(m_device.port)));
+}
+
+void CounterDevice::dropPointCard()
+{
+    if (!m_pointCard)
+        return;
+    m_session->setDevice(nullptr);
+    m_pointCard->close();
+    delete m_pointCard;
+    m_pointCard = nullptr;
+}
+
+bool CounterDevice::hasCardButtons() const { return m_pointCard && m_pointCard->isOpen(); }
+
+PointCardDevice* CounterDevice::pointCard() const { return m_pointCard; }
+
+void CounterDevice::readCard()
+{
+    if (m_session)
+        m_session->read();
+}
+
+void CounterDevice::ejectCard()
+{
+    if (m_session)
+        m_session->eject();
+}
+
+void CounterDevice::afterSale(const CardSale& sale)
+{
+    if (m_session && m_pointCard && m_pointCard->isOpen())
+        m_session->afterSale(sale);
 }
 
 void CounterDevice::openCardReader(const Settings& settings)
@@ -87,6 +164,10 @@ void CounterDevice::openCardReader(const Settings& settings)
 
 void CounterDevice::close()
 {
+    if (m_pointCard && m_pointCard->isOpen()) {
+        m_session->clear();
+        m_pointCard->close();
+    }
     if (!m_link->isOpen())
         return;
     m_link->close();
@@ -94,7 +175,7 @@ void CounterDevice::close()
     Q_EMIT logged(QStringLiteral("%1 닫기").arg(m_device.reader));
 }
 
-bool CounterDevice::isOpen() const { return m_link->isOpen(); }
+bool CounterDevice::isOpen() const { return m_link->isOpen() || (m_pointCard && m_pointCard->isOpen()); }
 
 void CounterDevice::bytes(const QByteArray& bytes)
 {

@@ -1,6 +1,7 @@
 #pragma once
 #include "devices/CardReaderProtocol.h"
 #include "devices/Devices.h"
+#include "devices/PointCardDevice.h"
 #include <QObject>
 #include <QString>
 
@@ -11,6 +12,8 @@ class Table;
 namespace devices {
 
 class SerialLink;
+class CardSession;
+class SerialCardDevice;
 
 // The counter device the settings name, as the customer screen holds it:
 // opened (or opened again) each time the screen becomes active, closed when
@@ -24,11 +27,15 @@ public:
         QString port;
         QString readStart;
         QString readEnd;
+        QString title; // the shop title the point cards carry
     };
     // The Setup row's device settings; blank settings when it has none.
     static Settings fromSetup(store::Table& setup);
 
     explicit CounterDevice(QObject* parent = nullptr);
+    // customers: the table whose current row is the customer at the counter,
+    // for the point cards.
+    CounterDevice(store::Table* customers, QObject* parent);
     ~CounterDevice() override;
 
     // Opens the device the settings name. The keyboard reader, "NONE", an
@@ -37,14 +44,27 @@ public:
     void close();
     bool isOpen() const;
     const Device& device() const { return m_device; }
+    // A point-card device is configured: "읽기" and "배출" work.
+    bool hasCardButtons() const;
+    CardSession* session() const { return m_session; }
+    PointCardDevice* pointCard() const;
+
+    void readCard();  // "읽기"
+    void ejectCard(); // "배출"
+    // The card line after a sale dialog closed.
+    void afterSale(const CardSale& sale);
 
 Q_SIGNALS:
     void cardNumber(const QString& number); // a card was read
     void message(const QString& text);      // for the error box
     void logged(const QString& line);       // for the device log
+    void cardCustomer(const QString& number); // a point card made its customer current
+    void saleUsed();                          // the pending sale result is spent
 
 private:
     void openCardReader(const Settings& settings);
+    void openPointCard(const Settings& settings);
+    void dropPointCard();
     void bytes(const QByteArray& bytes);
     void fail(const QString& text);
 
@@ -52,6 +72,8 @@ private:
     Device m_device;
     CardReaderProtocol m_cardReader;
     QString m_lastFailure; // a failure is shown once, not at every activation
+    CardSession* m_session = nullptr;
+    SerialCardDevice* m_pointCard = nullptr;
 };
 
 } // namespace devices

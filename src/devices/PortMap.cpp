@@ -46,4 +46,13 @@ QString PortMap::path(const QString& port)
     return path(port, ini);
 }
 
+QString PortMap::dsrFile(const QString& port)
+{
+    const int n = number(port);
+    if (n == 0)
+        return QString();
+    const IniFile ini(ProgramDir::file(QStringLiteral("Vetly.ini")));
+    return ini.readString(QStringLiteral("Ports"), QStringLiteral("COM%1DSR").arg(n)).trimmed();
+}
+
 } // namespace devices

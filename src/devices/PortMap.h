@@ -17,6 +17,10 @@ public:
     // The port's number 1..8, or 0 when the text names none.
     static int number(const QString& port);
     static QString defaultPath(int number);
+    // A file standing in for the port's DSR line (COM1DSR=/tmp/f1.dsr in
+    // [Ports]): for a pseudo-terminal, which has no modem lines. Empty: the
+    // port's own line.
+    static QString dsrFile(const QString& port);
 };
 
 } // namespace devices

@@ -1,4 +1,5 @@
 #include "devices/SerialLink.h"
+#include <QFile>
 #include <QSerialPort>
 #include <QStringList>
 #ifdef Q_OS_UNIX
@@ -115,6 +116,23 @@ void SerialLink::close()
 }
 
 bool SerialLink::isOpen() const { return m_port->isOpen(); }
+
+void SerialLink::flush()
+{
+    if (m_port->isOpen() && m_port->bytesToWrite() > 0)
+        m_port->waitForBytesWritten(500);
+}
+
+bool SerialLink::dsr() const
+{
+    if (!m_port->isOpen())
+        return false;
+    if (!m_dsrFile.isEmpty()) {
+        QFile f(m_dsrFile);
+        return f.open(QIODevice::ReadOnly) && f.read(1) == "1";
+    }
+    return m_port->pinoutSignals().testFlag(QSerialPort::DataSetReadySignal);
+}
 
 bool SerialLink::write(const QByteArray& bytes)
 {

@@ -26,6 +26,14 @@ public:
     QString path() const { return m_path; }
     const PortSettings& settings() const { return m_settings; }
     bool write(const QByteArray& bytes);
+    // Waits (briefly) until what was written has left, before a close.
+    void flush();
+
+    // The DSR modem line. A pseudo-terminal has no modem lines: for one, a
+    // file can stand in for the line ("1" on, anything else off), which a
+    // device simulator keeps up to date.
+    void setDsrFile(const QString& path) { m_dsrFile = path; }
+    bool dsr() const;
 
 Q_SIGNALS:
     void received(const QByteArray& bytes);
@@ -40,6 +48,7 @@ private:
     QString m_name;
     QString m_path;
     PortSettings m_settings;
+    QString m_dsrFile;
 };
 
 } // namespace devices
