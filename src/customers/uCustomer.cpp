@@ -9,6 +9,7 @@
 #include "customers/uMessage.h"
 #include "customers/uPetEdit.h"
 #include "customers/uPetInput.h"
+#include "sales/Settlement.h"
 #include "sales/uCheckIn.h"
 #include "sales/uCheckOut.h"
 #include "sales/uClinic.h"
@@ -88,7 +89,7 @@ TFrmCustomer::TFrmCustomer(QWidget* parent) : QDialog(parent)
     m_reader.clear();
     // The serial card reader: queued, so the lookup and its questions run
     // after the port's notification, one card after the other.
-    m_device = new devices::CounterDevice(this);
+    m_device = new devices::CounterDevice(Dm->DbGomast, this);
     connect(m_device, &devices::CounterDevice::cardNumber, this,
             [this](const QString& number) {
                 // A sale dialog open on top works on the current customer: a card now must not move it.
@@ -103,6 +104,11 @@ TFrmCustomer::TFrmCustomer(QWidget* parent) : QDialog(parent)
             [this](const QString& text) { Prompter::get().error(text, this); }, Qt::QueuedConnection);
     connect(m_device, &devices::CounterDevice::logged, m_log, [this](const QString& line) { m_log->addItem(line); });
     connect(this, &QDialog::finished, m_device, &devices::CounterDevice::close);
+    // A point card found its customer (already current): the list shows it.
+    connect(m_device, &devices::CounterDevice::cardCustomer, this, [this] { setFocusedList(m_customers); });
+    connect(m_device, &devices::CounterDevice::saleUsed, this, [] { sales::saleResult().SaleDone = false; });
+    connect(m_buttons["읽기"], &QPushButton::clicked, this, guard(this, [this] { m_device->readCard(); }));
+    connect(m_buttons["배출"], &QPushButton::clicked, this, guard(this, [this] { m_device->ejectCard(); }));
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (auto* g = qobject_cast<DbGrid*>(now); g && m_lists.contains(g))
             m_lastFocused = g;
@@ -464,6 +470,8 @@ void TFrmCustomer::activate()
     if (!isMaximized())
         setWindowState(windowState() | Qt::WindowMaximized);
     guarded(this, [this] { m_device->open(devices::CounterDevice::fromSetup(*Dm->DbSetup)); });
+    m_buttons["읽기"]->setEnabled(m_device->hasCardButtons());
+    m_buttons["배출"]->setEnabled(m_device->hasCardButtons());
     m_customers->setFocus();
 }
 
@@ -717,8 +725,15 @@ void TFrmCustomer::greetingNeeded(int fkey)
 
 void TFrmCustomer::afterSale()
 {
-    // The card devices record the sale left in sales::saleResult() here once
-    // they are configured; until then there is nothing to hand it to.
+    // The point card in the device records the sale the dialog left.
+    const sales::SaleResult& r = sales::saleResult();
+    devices::CardSale sale;
+    sale.done = r.SaleDone;
+    sale.monthDay = r.SaleMonthDay;
+    sale.kind = r.SaleKind;
+    sale.amount = r.SaleAmount;
+    sale.point = r.SalePoint;
+    m_device->afterSale(sale);
 }
 
 void TFrmCustomer::reservationClicked()

@@ -125,6 +125,7 @@ void Family1Device::waitForCardOut()
 {
     if (link()->dsr())
         return;
+    Q_EMIT logged(QStringLiteral("카드 빠짐"));
     m_out->stop();
     m_detect->start();
 }

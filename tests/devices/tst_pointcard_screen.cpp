@@ -1,0 +1,278 @@
+// The point-card devices on the customer screen, end to end: a socat pty
+// pair, the device simulator on one end, the screen's port on the other, a
+// grooming sale driven through its dialog and the card the simulator holds.
+#include "ScreenFixture.h"
+#include "base/IniFile.h"
+#include "base/ProgramDir.h"
+#include "customers/uCustomer.h"
+#include "devices/CardSession.h"
+#include "devices/CounterDevice.h"
+#include "platform/DbControls.h"
+#include "platform/Prompter.h"
+#include "sales/Settlement.h"
+#include "sales/uSisul.h"
+#include "store/Query.h"
+#include "store/uDm.h"
+#include <QDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace store;
+
+class TstPointCardScreen : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ScreenFixture> fixture;
+    std::unique_ptr<QTemporaryDir> ptys;
+    std::unique_ptr<QProcess> socat;
+    std::unique_ptr<QProcess> sim;
+    QString simOutput;
+
+    QString simEnd() const { return ptys->filePath("device"); }
+    QString counterEnd() const { return ptys->filePath("counter"); }
+    QString dsrFile() const { return ptys->filePath("dsr"); }
+
+    void addCustomer(const QString& gono, const QString& name, int issueCnt, double balance)
+    {
+        Table* g = Dm->DbGomast;
+        g->append();
+        g->fieldByName("Gono").setAsString(gono);
+        g->fieldByName("Name").setAsString(name);
+        g->fieldByName("IssueCnt").setValue(issueCnt);
+        g->fieldByName("BonusJanPay").setValue(balance);
+        g->post();
+        Table* p = Dm->DbPet;
+        p->append();
+        p->fieldByName("Gono").setAsString(gono);
+        p->fieldByName("Name").setAsString(name);
+        p->fieldByName("PetName").setAsString("초코");
+        p->post();
+    }
+    // Everything the simulator printed so far (read as it comes).
+    const QString& output()
+    {
+        simOutput += QString::fromUtf8(sim->readAllStandardOutput());
+        return simOutput;
+    }
+    void tell(const QByteArray& line)
+    {
+        sim->write(line + "\n");
+        QVERIFY(sim->waitForBytesWritten());
+    }
+    int issueCnt(const QString& gono)
+    {
+        Query q(Dm->db());
+        q.setSql("SELECT IssueCnt FROM Gomast WHERE Gono = :g");
+        q.setParam("g", gono);
+        q.open();
+        return q.fieldByName("IssueCnt").asInteger();
+    }
+    void current(const QString& gono) { QVERIFY(Dm->DbGomast->locate("Gono", gono, false)); }
+
+    // Grooming for 12,000 paid in cash: 5 % points, so 600.
+    void groom(TFrmCustomer& screen)
+    {
+        fixture->prompts.onDialog<TFrmSisul>([](TFrmSisul& d) {
+            d.findChild<QLineEdit*>("SiSulName")->setText("부분미용");
+            for (const char* name : {"OutPay", "InPay"}) {
+                auto* e = d.findChild<QLineEdit*>(name);
+                e->setFocus();
+                e->selectAll();
+                QTest::keyClicks(e, "12000");
+                QTest::keyClick(e, Qt::Key_Return);
+            }
+            for (QPushButton* b : d.findChildren<QPushButton*>())
+                if (b->text() == "적  용")
+                    b->click();
+        });
+        screen.serviceKey(3);
+    }
+    void groomWithoutSale(TFrmCustomer& screen)
+    {
+        fixture->prompts.removeDialog("TFrmSisul"); // closed without applying
+        screen.serviceKey(3);
+    }
+
+private Q_SLOTS:
+    void init() { fixture = std::make_unique<ScreenFixture>(); }
+    void cleanup()
+    {
+        if (sim && sim->state() != QProcess::NotRunning) {
+            sim->write("quit\n");
+            if (!sim->waitForFinished(2000))
+                sim->kill();
+        }
+        if (socat && socat->state() != QProcess::NotRunning) {
+            socat->kill();
+            socat->waitForFinished();
+        }
+        sim.reset();
+        socat.reset();
+        ptys.reset();
+        fixture.reset();
+        simOutput.clear();
+    }
+
+    void cardLines_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QString>("simulator");
+        QTest::addColumn<int>("fullLast");   // a card with this last line is full
+        QTest::addColumn<QString>("fullMessage");
+        QTest::newRow("TW2000") << "TW2000" << QString(VETLY_F1SIM) << 26 << "새로운 카드로 교체 하세요.";
+        QTest::newRow("KB205S") << "KB205S" << QString(VETLY_F2SIM) << 25 << "새로운 카드를 삽입 하세요.";
+    }
+    // One counter's day with one device: a blank card issued at a grooming
+    // sale, the card in use printing its next line, a reissued card, a full
+    // card, another customer's card after a sale, and a sale dialog closed
+    // without a sale.
+    void cardLines()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QString, simulator);
+        QFETCH(int, fullLast);
+        QFETCH(QString, fullMessage);
+        const bool family1 = reader == "TW2000";
+        const QString exe = QStandardPaths::findExecutable("socat");
+        if (exe.isEmpty())
+            QSKIP("socat is not installed");
+        if (simulator.isEmpty())
+            QSKIP("the point-card simulators are built on Unix only");
+
+        ptys = std::make_unique<QTemporaryDir>();
+        socat = std::make_unique<QProcess>();
+        socat->start(exe, {"pty,raw,echo=0,link=" + simEnd(), "pty,raw,echo=0,link=" + counterEnd()});
+        QVERIFY(socat->waitForStarted());
+        QTRY_VERIFY(QFileInfo::exists(simEnd()) && QFileInfo::exists(counterEnd()));
+        sim = std::make_unique<QProcess>();
+        sim->start(simulator, QStringList{"--port", simEnd()} + (family1 ? QStringList{"--dsr", dsrFile()} : QStringList{}));
+        QVERIFY(sim->waitForStarted());
+
+        {
+            IniFile ini(ProgramDir::file("Vetly.ini"));
+            ini.writeString("Ports", "COM3", counterEnd());
+            ini.writeString("Ports", "COM3DSR", dsrFile());
+            QVERIFY(ini.save());
+        }
+        Table* s = Dm->DbSetup;
+        s->first();
+        s->edit();
+        s->fieldByName("Reader").setAsString(reader);
+        s->fieldByName("Port").setAsString("COM3");
+        s->fieldByName("Title").setAsString("멍멍 애견샵");
+        s->fieldByName("CashSisul").setAsFloat(5);
+        s->post();
+        addCustomer("00001", "홍길동", 0, 3000);
+        addCustomer("00002", "김철수", 2, 0);
+        current("00001");
+
+        TFrmCustomer screen;
+        screen.show();
+        QVERIFY(screen.device()->isOpen());
+        QVERIFY(screen.button("읽기")->isEnabled());
+        QVERIFY(screen.button("배출")->isEnabled());
+        devices::CardSession* session = screen.device()->session();
+        auto errors = [this] { return fixture->prompts.texts("error"); };
+        // A card left in a TW2000 must be seen to go before the next comes.
+        auto takeOut = [&] {
+            if (!family1)
+                return;
+            tell("remove");
+            QTRY_VERIFY(!screen.deviceLog()->findItems("카드 빠짐", Qt::MatchExactly).isEmpty());
+            screen.deviceLog()->clear();
+        };
+
+        // A blank card, issued to 00001 at the sale: IssueCnt 1 posted, the
+        // header and the sale line on 05, 12,000 / 600 / 3,600.
+        tell("insert blank");
+        QTRY_VERIFY(session->cardPresent());
+        QVERIFY(session->newCard());
+        groom(screen);
+        QTRY_VERIFY(output().contains("print 05 "));
+        QCOMPARE(issueCnt("00001"), 1);
+        QVERIFY(output().contains(family1 ? "write 1001000010105" : "write 100001010500000000000000000000"));
+        QVERIFY2(output().contains("print 00 ") && output().contains("회원번호:") && output().contains("00001")
+                     && output().contains("print 01 ") && output().contains("홍길동")
+                     && output().contains("print 02 ") && output().contains("멍멍 애견샵"),
+                 qPrintable(output()));
+        const QString sale = family1 ? "print 05 <US>21215 미용  12,000     600   3,600"
+                                     : "print 05 <RS>1215       12,000          600        3,600";
+        QVERIFY2(output().contains(sale), qPrintable(output()));
+        QVERIFY(!session->cardPresent());
+        QVERIFY(errors().isEmpty());
+        takeOut();
+
+        // The same card again: the next line, 06, and its counter on the card.
+        simOutput.clear();
+        tell("insert 00001,1,5");
+        QTRY_VERIFY(session->cardPresent());
+        QVERIFY(!session->newCard());
+        QCOMPARE(session->nextLine(), 6);
+        groom(screen);
+        QTRY_VERIFY2(output().contains("print 06 "), qPrintable(output()));
+        QVERIFY(output().contains(family1 ? "write 1001000010106" : "write 100001010600000000000000000000"));
+        QVERIFY(output().contains("4,200")); // the balance after a second sale
+        QVERIFY(!output().contains("print 05"));
+        QCOMPARE(issueCnt("00001"), 1);
+        takeOut();
+
+        // 00002's first card after a second one was issued: refused, given back.
+        simOutput.clear();
+        tell("insert 00002,1,10");
+        QTRY_VERIFY2(output().contains("eject"), qPrintable(output()));
+        QTRY_COMPARE(errors(), QStringList{"재 발급되어 사용이 중지된 카드입니다."});
+        QCOMPARE(Dm->DbGomast->fieldByName("Gono").asString(), QString("00002"));
+        QVERIFY(!session->cardPresent());
+        QVERIFY(!output().contains("print"));
+        takeOut();
+
+        // A full card.
+        simOutput.clear();
+        fixture->prompts.clear();
+        tell("insert 00002,2," + QByteArray::number(fullLast));
+        QTRY_VERIFY2(output().contains("eject"), qPrintable(output()));
+        QTRY_COMPARE(errors(), QStringList{fullMessage});
+        QVERIFY(!session->cardPresent());
+        takeOut();
+
+        // 00002's card in the device, the sale made for 00001.
+        simOutput.clear();
+        fixture->prompts.clear();
+        tell("insert 00002,2,10");
+        QTRY_VERIFY(session->cardPresent());
+        QCOMPARE(Dm->DbGomast->fieldByName("Gono").asString(), QString("00002"));
+        current("00001");
+        groom(screen);
+        QTRY_VERIFY2(output().contains("eject"), qPrintable(output()));
+        QTRY_COMPARE(errors(), QStringList{"카드번호가 다릅니다."});
+        QVERIFY(!output().contains("print"));
+        QVERIFY(!output().contains("write"));
+        takeOut();
+
+        // A sale dialog closed without a sale: the card goes back unprinted.
+        simOutput.clear();
+        fixture->prompts.clear();
+        tell("insert 00001,1,6");
+        QTRY_VERIFY(session->cardPresent());
+        groomWithoutSale(screen);
+        QTRY_VERIFY2(output().contains("eject"), qPrintable(output()));
+        QVERIFY(!output().contains("print"));
+        QVERIFY(errors().isEmpty());
+
+        // Closing the screen closes the port (the KB205S told first).
+        screen.reject();
+        QVERIFY(!screen.device()->isOpen());
+        if (!family1)
+            QTRY_VERIFY(output().contains("command C70"));
+    }
+};
+
+QTEST_MAIN(TstPointCardScreen)
+#include "tst_pointcard_screen.moc"
