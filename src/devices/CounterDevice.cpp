@@ -87,17 +87,19 @@ void CounterDevice::openPointCard(const Settings& settings)
         return;
     }
     const bool family1 = m_device.kind == Kind::PointFamily1;
-    if (m_pointCard && (qobject_cast<Family1Device*>(m_pointCard) != nullptr) != family1)
+    auto* serial = qobject_cast<SerialCardDevice*>(m_pointCard);
+    if (m_pointCard && (!serial || (qobject_cast<Family1Device*>(serial) != nullptr) != family1))
         dropPointCard();
     if (!m_pointCard) {
-        m_pointCard = family1 ? static_cast<SerialCardDevice*>(new Family1Device(this)) : new Family2Device(this);
+        serial = family1 ? static_cast<SerialCardDevice*>(new Family1Device(this)) : new Family2Device(this);
+        m_pointCard = serial;
         connect(m_pointCard, &PointCardDevice::logged, this, &CounterDevice::logged);
         connect(m_pointCard, &PointCardDevice::message, this, &CounterDevice::message);
         m_session->setDevice(m_pointCard);
     }
     m_session->setTitle(settings.title);
-    const bool wasOpen = m_pointCard->isOpen();
-    const QString error = m_pointCard->open(settings.port.trimmed(), path, m_device.port, PortMap::dsrFile(settings.port));
+    const bool wasOpen = serial->isOpen();
+    const QString error = serial->open(settings.port.trimmed(), path, m_device.port, PortMap::dsrFile(settings.port));
     if (!error.isEmpty()) {
         fail(error);
         return;

@@ -73,7 +73,7 @@ private:
     CardReaderProtocol m_cardReader;
     QString m_lastFailure; // a failure is shown once, not at every activation
     CardSession* m_session = nullptr;
-    SerialCardDevice* m_pointCard = nullptr;
+    PointCardDevice* m_pointCard = nullptr; // a point-card device, any kind
 };
 
 } // namespace devices
