@@ -376,6 +376,7 @@ int usage()
 int main(int argc, char** argv)
 {
     std::string path, first;
+    bool ownDsr = false; // a file of our own naming goes when we do
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--port" && i + 1 < argc)
@@ -395,8 +396,10 @@ int main(int argc, char** argv)
             return 1;
         }
         makeRaw(keep);
-        if (family1 && dsrFile.empty())
+        if (family1 && dsrFile.empty()) {
             dsrFile = "/tmp/vetly-f1sim-" + std::to_string(getpid()) + ".dsr";
+            ownDsr = true;
+        }
         std::cout << name << std::endl;
         std::cerr << "Vetly.ini [Ports]: COM1=" << name;
         if (family1)
@@ -463,6 +466,8 @@ int main(int argc, char** argv)
         }
     }
     setDsr(false);
+    if (ownDsr)
+        ::unlink(dsrFile.c_str());
     ::close(port);
     if (keep >= 0)
         ::close(keep);
