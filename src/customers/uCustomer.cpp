@@ -20,6 +20,7 @@
 #include "sales/uSisul.h"
 #include "base/Clock.h"
 #include "base/ProgramDir.h"
+#include "devices/CardSession.h"
 #include "devices/CounterDevice.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
@@ -106,6 +107,14 @@ TFrmCustomer::TFrmCustomer(QWidget* parent) : QDialog(parent)
     connect(this, &QDialog::finished, m_device, &devices::CounterDevice::close);
     // A point card found its customer (already current): the list shows it.
     connect(m_device, &devices::CounterDevice::cardCustomer, this, [this] { setFocusedList(m_customers); });
+    connect(m_device, &devices::CounterDevice::cardCustomerHeld, m_log, [this](const QString& number) {
+        m_log->addItem(QStringLiteral("다른 창이 열려 있어 카드 %1의 고객으로 옮기지 않았습니다.").arg(number));
+    });
+    if (devices::CardSession* s = m_device->session())
+        s->setCustomerHeld([this] {
+            QWidget* top = QApplication::activeModalWidget();
+            return top && top != this;
+        });
     connect(m_device, &devices::CounterDevice::saleUsed, this, [] { sales::saleResult().SaleDone = false; });
     connect(m_buttons["읽기"], &QPushButton::clicked, this, guard(this, [this] { m_device->readCard(); }));
     connect(m_buttons["배출"], &QPushButton::clicked, this, guard(this, [this] { m_device->ejectCard(); }));

@@ -1,4 +1,5 @@
 #include "devices/CardSession.h"
+#include "store/Query.h"
 #include "store/Table.h"
 
 namespace devices {
@@ -28,10 +29,15 @@ void CardSession::clear()
     m_newCard = false;
 }
 
-bool CardSession::findCustomer(const QString& number)
+std::optional<int> CardSession::lookUp(const QString& number) const
 {
-    m_customers->setIndexName(QStringLiteral("IGONO"));
-    return !number.isEmpty() && m_customers->findKey({number});
+    store::Query q(m_customers->database());
+    q.setSql(QStringLiteral("SELECT IssueCnt FROM Gomast WHERE Gono = :gono"));
+    q.setParam(QStringLiteral("gono"), number);
+    q.open();
+    if (q.recordCount() == 0)
+        return std::nullopt;
+    return q.fieldByName(QStringLiteral("IssueCnt")).asInteger();
 }
 
 void CardSession::refuse(PointCardDevice::GiveBack why, const QString& text)
@@ -52,7 +58,8 @@ void CardSession::cardRead(const CardInfo& card)
     m_cardNumber = card.number;
     m_cardIssue = card.issue;
     m_nextLine = card.lastLine + 1;
-    if (!findCustomer(card.number)) {
+    const std::optional<int> issueCnt = lookUp(card.number);
+    if (!issueCnt) {
         if (rules.unknownMessage.isEmpty()) {
             // A number no customer has: the card is written over for this one.
             m_newCard = m_cardPresent = true;
@@ -61,13 +68,18 @@ void CardSession::cardRead(const CardInfo& card)
         refuse(PointCardDevice::GiveBack::Unknown, QString(rules.unknownMessage).replace(QLatin1String("%1"), card.number));
         return;
     }
-    Q_EMIT customerFound(card.number);
+    if (m_held && m_held()) {
+        Q_EMIT customerHeld(card.number);
+    } else {
+        m_customers->setIndexName(QStringLiteral("IGONO"));
+        m_customers->findKey({card.number});
+        Q_EMIT customerFound(card.number);
+    }
     if (rules.fullLine > 0 && m_nextLine >= rules.fullLine) {
         refuse(PointCardDevice::GiveBack::Full, rules.fullMessage);
         return;
     }
-    const int issueCnt = m_customers->fieldByName(QStringLiteral("IssueCnt")).asInteger();
-    const bool reissued = rules.issueMod10 ? card.issue != issueCnt % 10 : card.issue < issueCnt;
+    const bool reissued = rules.issueMod10 ? card.issue != *issueCnt % 10 : card.issue < *issueCnt;
     if (reissued) {
         refuse(PointCardDevice::GiveBack::Reissued, QStringLiteral("재 발급되어 사용이 중지된 카드입니다."));
         return;

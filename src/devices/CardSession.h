@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
+#include <optional>
 
 namespace store {
 class Table;
@@ -24,6 +26,9 @@ public:
     void setDevice(PointCardDevice* device);
     PointCardDevice* device() const { return m_device; }
     void setTitle(const QString& title) { m_title = title; }
+    // While this says so (a sale dialog is open on the current customer), a
+    // card is still checked but its customer is not made current.
+    void setCustomerHeld(std::function<bool()> held) { m_held = std::move(held); }
 
     // After a sale dialog closed: issue, print or give back.
     void afterSale(const CardSale& sale);
@@ -41,6 +46,7 @@ public:
 
 Q_SIGNALS:
     void customerFound(const QString& number); // the card's customer is current now
+    void customerHeld(const QString& number);  // … but stayed where it was (see setCustomerHeld)
     void saleUsed();                           // the pending sale result is spent
     void message(const QString& text);
 
@@ -48,11 +54,13 @@ private:
     void cardRead(const CardInfo& card);
     void refuse(PointCardDevice::GiveBack why, const QString& text);
     CardHolder holder() const;
-    bool findCustomer(const QString& number);
+    // The IssueCnt of the customer with this number, when there is one.
+    std::optional<int> lookUp(const QString& number) const;
 
     store::Table* m_customers;
     QPointer<PointCardDevice> m_device;
     QString m_title;
+    std::function<bool()> m_held;
     bool m_cardPresent = false;
     bool m_newCard = false;
     QString m_cardNumber;

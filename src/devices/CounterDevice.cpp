@@ -47,6 +47,7 @@ CounterDevice::CounterDevice(store::Table* customers, QObject* parent) : QObject
         m_session = new CardSession(customers, this);
         connect(m_session, &CardSession::message, this, &CounterDevice::message);
         connect(m_session, &CardSession::customerFound, this, &CounterDevice::cardCustomer);
+        connect(m_session, &CardSession::customerHeld, this, &CounterDevice::cardCustomerHeld);
         connect(m_session, &CardSession::saleUsed, this, &CounterDevice::saleUsed);
     }
 }

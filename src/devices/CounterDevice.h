@@ -59,6 +59,7 @@ Q_SIGNALS:
     void message(const QString& text);      // for the error box
     void logged(const QString& line);       // for the device log
     void cardCustomer(const QString& number); // a point card made its customer current
+    void cardCustomerHeld(const QString& number); // … or would have, but a dialog is open
     void saleUsed();                          // the pending sale result is spent
 
 private:

@@ -419,6 +419,33 @@ private Q_SLOTS:
         QCOMPARE(Dm->DbGomast->fieldByName("Gono").asString(), current);
     }
 
+    // A card read while a sale dialog is open on the current customer is
+    // checked as ever, but the customer under the dialog stays current.
+    void heldCustomerStays()
+    {
+        ShopFixture shop;
+        addCustomers();
+        RecordingDevice dev;
+        dev.r = family1Rules();
+        CardSession s(Dm->DbGomast);
+        s.setDevice(&dev);
+        bool held = true;
+        s.setCustomerHeld([&] { return held; });
+        QStringList seen;
+        connect(&s, &CardSession::customerHeld, [&](const QString& n) { seen << "held:" + n; });
+        connect(&s, &CardSession::customerFound, [&](const QString& n) { seen << "found:" + n; });
+        Dm->DbGomast->first();
+        dev.readCard(card("00002", 1, 10));
+        QCOMPARE(dev.calls, QStringList{"giveBack:reissued"});
+        dev.readCard(card("00002", 2, 10));
+        QVERIFY(s.cardPresent());
+        QCOMPARE(Dm->DbGomast->fieldByName("Gono").asString(), QString("00001"));
+        held = false;
+        dev.readCard(card("00003", 12, 10));
+        QCOMPARE(Dm->DbGomast->fieldByName("Gono").asString(), QString("00003"));
+        QCOMPARE(seen, QStringList({"held:00002", "held:00002", "found:00003"}));
+    }
+
     // After the sale dialog: a blank card is issued with the raised issue
     // count posted; a card in use gets its next line; another customer's
     // card and a dialog without a sale give the card back; no card, nothing.
