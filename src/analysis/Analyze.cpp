@@ -191,11 +191,16 @@ Condition makeCondition(int k, const QString& field, const QString& from, const 
     return c;
 }
 
-void addCondition(QList<Condition>& list, const Condition& c)
+void checkConditionRoom(const QList<Condition>& list)
 {
     if (list.size() >= kMaxConditions)
         throw Error(QStringLiteral("조건은 %1개까지 지정할 수 있습니다.\r\r필요 없는 조건을 삭제한 뒤 다시 지정하세요.")
                         .arg(kMaxConditions));
+}
+
+void addCondition(QList<Condition>& list, const Condition& c)
+{
+    checkConditionRoom(list);
     list.append(c);
 }
 

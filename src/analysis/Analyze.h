@@ -63,6 +63,8 @@ struct Sort {
 Condition makeCondition(int k, const QString& field, const QString& from, const QString& to);
 // Adds c; an eleventh condition is refused (store::Error).
 void addCondition(QList<Condition>& list, const Condition& c);
+// Throws the same refusal when the list has no room for another condition.
+void checkConditionRoom(const QList<Condition>& list);
 // "성명 :가-->나", the line of the condition list.
 QString conditionLine(int k, const Condition& c);
 // "오름차순 : 성명" / "내림차순 : 성명".

@@ -6,6 +6,7 @@
 #include "platform/Pictures.h"
 #include "frame/SellerInfo.h"
 #include "frame/uAbout.h"
+#include "analysis/uAnalyze.h"
 #include "cashbook/uAccount.h"
 #include "customers/uBirthDayCalcu.h"
 #include "customers/uCustomer.h"
@@ -105,7 +106,7 @@ void TFrmMain::buildMenu()
     item(m, QStringLiteral("고객 관리"), &TMyMenu::customer, true);
     item(m, QStringLiteral("상품 관리"), &TMyMenu::stockManage, true);
     item(m, QStringLiteral("금전 출납부"), &TMyMenu::cashBook, true);
-    item(m, QStringLiteral("분     석"), nullptr, false);
+    item(m, QStringLiteral("분     석"), &TMyMenu::analyze, true);
     m->addSeparator();
     item(m, QStringLiteral("로그오프"), &TMyMenu::logOff, true);
     item(m, QStringLiteral("종     료"), &TMyMenu::close, true);
@@ -258,6 +259,13 @@ void TMyMenu::cashBook()
     if (login::currentRestricted())
         return;
     TFrmAccount::execute(m_main);
+}
+void TMyMenu::analyze()
+{
+    // Disabled for the restricted level as well; a stray trigger does nothing.
+    if (login::currentRestricted())
+        return;
+    TFrmAnalyze::execute(m_main);
 }
 void TMyMenu::postalCodes() { TFrmZipcode::execute(m_main); }
 

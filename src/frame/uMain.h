@@ -56,6 +56,7 @@ public:
 
     void customer();
     void cashBook();
+    void analyze();
     void birthdays();
     void backup();
     void rebuild();
