@@ -448,27 +448,36 @@ void TFrmAnalyze::conditionClicked()
     const QModelIndex cell = m_grid->currentIndex();
     const QString from = cell.isValid() ? cell.data().toString() : QString();
     TFrmIf dlg(columnTitle(k, field), from,
-               [this, k, field](const QString& a, const QString& b) {
-                   QList<Condition> list = m_conditions;
-                   addCondition(list, makeCondition(k, field, a, b));
-                   runWith(list, std::nullopt);
-               },
-               this);
+               [this, field](const QString& a, const QString& b) { applyCondition(field, a, b); }, this);
     Prompter::get().run(dlg);
+}
+
+void TFrmAnalyze::applyCondition(const QString& field, const QString& from, const QString& to)
+{
+    if (!sortable())
+        return;
+    QList<Condition> list = m_conditions;
+    addCondition(list, makeCondition(m_ranKind, field, from, to));
+    runWith(list, std::nullopt);
+}
+
+void TFrmAnalyze::sortBy(const QString& field, bool descending)
+{
+    if (!sortable())
+        return;
+    runWith(m_conditions, Sort{schemaField(m_ranKind, field), descending});
 }
 
 void TFrmAnalyze::sortAscending()
 {
-    if (!sortable() || currentField() < 0)
-        return;
-    runWith(m_conditions, Sort{schemaField(m_ranKind, currentFieldName()), false});
+    if (currentField() >= 0)
+        sortBy(currentFieldName(), false);
 }
 
 void TFrmAnalyze::sortDescending()
 {
-    if (!sortable() || currentField() < 0)
-        return;
-    runWith(m_conditions, Sort{schemaField(m_ranKind, currentFieldName()), true});
+    if (currentField() >= 0)
+        sortBy(currentFieldName(), true);
 }
 
 void TFrmAnalyze::excelClicked() {}

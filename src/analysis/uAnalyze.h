@@ -50,6 +50,11 @@ public:
     // Makes the column of field the current one (the pop-up menu works on it).
     void setCurrentColumn(const QString& field);
 
+    // What "적용" of the condition dialog and the sort items do, for the
+    // current kind's list: a range on field, and a sort by field.
+    void applyCondition(const QString& field, const QString& from, const QString& to);
+    void sortBy(const QString& field, bool descending);
+
     // Opens a written file with the desktop's program for it; tests replace it.
     std::function<bool(const QString& path)> openDocument;
 

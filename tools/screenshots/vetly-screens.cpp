@@ -3,6 +3,7 @@
 // screen of that size (OUTDIR/<screen>-WxH.png). Run it on a display of that
 // size (scripts/screenshots gives the offscreen platform one). Nothing is
 // saved to the shop: every dialog is closed without applying.
+#include "analysis/uAnalyze.h"
 #include "base/Clock.h"
 #include "base/Login.h"
 #include "base/uCommon.h"
@@ -76,6 +77,7 @@
 #include <QInputDialog>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QTextStream>
 #include <QTimer>
 #include <functional>
@@ -428,6 +430,32 @@ int main(int argc, char** argv)
          }, {}, {}},
         {"download", false, [] { return new TFrmDownload; }, {}, {}},
         {"zipcodedownload", false, [] { return new TFrmZipcodeDownload; }, {}, {}},
+
+        // The analysis lists: customers of a number range by name, newest
+        // first; the last month's product sales of one staff member by amount.
+        {"analyze-customers", true, [] {
+             auto* a = new TFrmAnalyze;
+             a->kindChosen(0);
+             a->applyCondition(QStringLiteral("Gono"), QStringLiteral("00001"), QStringLiteral("00300"));
+             a->sortBy(QStringLiteral("Name"), true);
+             a->setCurrentColumn(QStringLiteral("Name"));
+             return a;
+         }, {}, {}},
+        {"analyze-sales", true, [] {
+             auto* a = new TFrmAnalyze;
+             QSqlQuery q = Dm->db()->prepare(QStringLiteral("SELECT GDate, Damdang FROM SangpumOut WHERE Damdang <> '' ORDER BY GDate DESC LIMIT 1"));
+             q.exec();
+             const QString last = q.next() ? q.value(0).toString() : Clock::todayText();
+             const QString staff = q.value(1).toString();
+             a->date1()->setDateText(QDate::fromString(last, QStringLiteral("yyyy-MM-dd")).addMonths(-1).toString(QStringLiteral("yyyy-MM-dd")));
+             a->date2()->setDateText(last);
+             a->landscape()->setChecked(true);
+             a->kindChosen(7);
+             if (!staff.isEmpty())
+                 a->applyCondition(QStringLiteral("Damdang"), staff, staff);
+             a->sortBy(QStringLiteral("OutPay"), true);
+             return a;
+         }, {}, {}},
     };
     int written = 0;
     for (const Screen& s : screens) {
