@@ -7,6 +7,7 @@
 #include "analysis/uTotal.h"
 #include "base/IniFile.h"
 #include "base/Login.h"
+#include "frame/uMain.h"
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
 #include "store/uDm.h"
@@ -342,6 +343,26 @@ private Q_SLOTS:
         QVERIFY(prompts->texts("error").first().contains("연도 네 자리"));
         QCOMPARE(Dm->QrAnalyze->recordCount(), 3);
         QVERIFY(w.gridFields().contains("Juno"));
+    }
+
+    void mainMenuOpensItForTheUnrestrictedOnly()
+    {
+        {
+            TFrmMain main;
+            QVERIFY(main.action("분     석")->isEnabled());
+            bool maximized = false;
+            prompts->onDialog<TFrmAnalyze>([&](TFrmAnalyze& d) { maximized = d.windowState() & Qt::WindowMaximized; });
+            main.action("분     석")->trigger();
+            QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmAnalyze"});
+            QVERIFY(maximized);
+        }
+        prompts->clear();
+        login::current() = {true, QStringLiteral("직원"), login::kRestricted};
+        TFrmMain main;
+        main.applyRights();   // as each activation of the window does
+        QVERIFY(!main.action("분     석")->isEnabled());
+        main.menuActionsObject()->analyze();
+        QCOMPARE(prompts->texts("dialog"), QStringList{});
     }
 
     void restrictedLevelGetsNoDailySummary()
