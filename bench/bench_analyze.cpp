@@ -2,8 +2,10 @@
 // customer) and "기간 상품 판매 현황" over the whole twenty years, as the
 // user waits for them (the query, its rows read, titles, the grid's columns
 // and the saved layout), beside bare sqlite3 running the same SELECT and
-// reading every column of every row. Runs alternate so both sides see the
-// same cache; medians of 7 and their ratio are printed.
+// reading every column of every row. Each is timed from a closed list (as
+// the screen opens); freeing the rows of the list before is timed apart.
+// Runs alternate so both sides see the same cache; medians of 7 and their
+// ratio are printed.
 #include "BareSqlite.h"
 #include "analysis/Analyze.h"
 #include "analysis/uAnalyze.h"
@@ -107,17 +109,22 @@ int main(int argc, char* argv[])
         Dm->DsAnalyze->refreshColumns();
     };
 
-    std::vector<double> ours0, core0, bare0, ours7, core7, bare7;
+    std::vector<double> ours0, core0, bare0, ours7, core7, bare7, close0, close7;
     int rows0 = 0, rows7 = 0;
+    auto closed = [](std::vector<double>& into) { into.push_back(ms([] { Dm->QrAnalyze->close(); })); };
     for (int i = 0; i < 7; ++i) {
         ours0.push_back(ms([&] { screen.kindChosen(0); }));
         rows0 = Dm->QrAnalyze->recordCount();
+        closed(close0);
         core0.push_back(ms([&] { core(0); }));
+        Dm->QrAnalyze->close();
         bare0.push_back(ms([&] { bareRead(ref, "select * from \"Gomast\" order by \"Gono\", \"No\""); }));
 
         ours7.push_back(ms([&] { screen.kindChosen(7); }));
         rows7 = Dm->QrAnalyze->recordCount();
+        closed(close7);
         core7.push_back(ms([&] { core(7); }));
+        Dm->QrAnalyze->close();
         bare7.push_back(ms([&] {
             bareRead(ref,
                      "select * from \"SangpumOut\" where (\"GDate\" >= ?1) and (\"GDate\" <= ?2) order by \"GDate\", \"No\"",
@@ -126,6 +133,8 @@ int main(int argc, char* argv[])
     }
     line("회원 등록 현황 (kind 0)", ours0, core0, bare0, rows0, 300);
     line("기간 상품 판매 현황 (kind 7), 2006-01-01 to 2025-12-31", ours7, core7, bare7, rows7, 1000);
+    std::printf("freeing a list when the next one runs (median of 7): kind 0 %.1f ms, kind 7 %.1f ms\n",
+                median(close0), median(close7));
     Dm = nullptr;
     return 0;
 }
