@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -63,7 +64,8 @@ TFrmAnalyze::TFrmAnalyze(QWidget* parent) : QDialog(parent)
     };
     addButton("열기", &TFrmAnalyze::openClicked);
     addButton("필드고정", &TFrmAnalyze::fixClicked);
-    addButton("출력", &TFrmAnalyze::printClicked);
+    // Off until the table printer is part of the program.
+    addButton("출력", &TFrmAnalyze::printClicked)->setEnabled(false);
     QPushButton* close = addButton("닫기", nullptr);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     // They hand the customers over to the SMS and e-mail windows, which are
@@ -75,6 +77,9 @@ TFrmAnalyze::TFrmAnalyze(QWidget* parent) : QDialog(parent)
     m_kind = new QComboBox(this);
     for (int k = 0; k < kKindCount; ++k)
         m_kind->addItem(analysis::kind(k).title);
+    // The daily summary is not part of the program yet; its kind stays off.
+    if (auto* items = qobject_cast<QStandardItemModel*>(m_kind->model()))
+        items->item(kDailySummary)->setEnabled(false);
     m_kind->setPlaceholderText(QStringLiteral("선택하세요"));
     m_kind->setCurrentIndex(-1);
     m_kind->setMinimumWidth(200);
@@ -427,7 +432,7 @@ void TFrmAnalyze::updateMenu()
     }
     menuAction(QStringLiteral("조건지정"))->setEnabled(rangeable);
     menuAction(QStringLiteral("자료 정렬"))->setEnabled(rangeable);
-    // Exports, printing and labels come with the next steps.
+    // Off until the exports and the label printing are part of the program.
     menuAction(QStringLiteral("엑셀 파일 만들기"))->setEnabled(false);
     menuAction(QStringLiteral("텍스트 파일 만들기"))->setEnabled(false);
     menuAction(QStringLiteral("우편 라벨 인쇄"))->setEnabled(false);

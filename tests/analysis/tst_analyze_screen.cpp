@@ -325,7 +325,7 @@ private Q_SLOTS:
         TFrmAnalyze w;
         w.kindChosen(0);
         prompts->answer("고객 목록");
-        w.button("출력")->click();
+        w.printClicked();
         QCOMPARE(prompts->texts("input"), QStringList{"레포트 제목을 입력하세요"});
         QCOMPARE(prompts->texts("dialog"), QStringList{});
         QCOMPARE(prompts->unanswered, 0);
