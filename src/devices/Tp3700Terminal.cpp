@@ -1,0 +1,65 @@
+#include "devices/Tp3700Terminal.h"
+#include "devices/Devices.h"
+#include "devices/PortMap.h"
+#include "devices/SerialLink.h"
+
+namespace devices {
+
+QString shownBytes(const QByteArray& bytes)
+{
+    static const char* const names[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS", "HT", "LF",
+                                          "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+                                          "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+    QString s;
+    for (const char b : bytes) {
+        const auto c = uchar(b);
+        if (c < 32)
+            s += QStringLiteral("<%1>").arg(QLatin1String(names[c]));
+        else if (c >= 127)
+            s += QStringLiteral("<%1>").arg(c, 2, 16, QLatin1Char('0'));
+        else
+            s += QLatin1Char(b);
+    }
+    return s;
+}
+
+Tp3700Terminal::Tp3700Terminal(QObject* parent)
+    : QObject(parent), m_link(new SerialLink(this)), m_terminal(*this)
+{
+    qRegisterMetaType<tp3700::Event>();
+    connect(m_link, &SerialLink::received, this, &Tp3700Terminal::received);
+    connect(m_link, &SerialLink::failed, this, &Tp3700Terminal::failed);
+}
+
+Tp3700Terminal::~Tp3700Terminal() = default;
+
+bool Tp3700Terminal::open(int number)
+{
+    const QString name = QStringLiteral("COM%1").arg(number);
+    const QString path = PortMap::path(name);
+    if (path.isEmpty()) {
+        m_openError = QStringLiteral("%1 포트가 없습니다.").arg(name);
+        return false;
+    }
+    m_openError = m_link->open(name, path, deviceFor(QStringLiteral("TP3700")).port);
+    return m_openError.isEmpty();
+}
+
+void Tp3700Terminal::close() { m_link->close(); }
+
+bool Tp3700Terminal::isOpen() const { return m_link->isOpen(); }
+
+bool Tp3700Terminal::write(const QByteArray& bytes)
+{
+    Q_EMIT logged(QStringLiteral("송신: %1").arg(shownBytes(bytes)));
+    return m_link->write(bytes);
+}
+
+void Tp3700Terminal::received(const QByteArray& bytes)
+{
+    Q_EMIT logged(QStringLiteral("수신: %1").arg(shownBytes(bytes)));
+    for (const tp3700::Event& e : m_terminal.receive(bytes))
+        QMetaObject::invokeMethod(this, [this, e] { Q_EMIT event(e); }, Qt::QueuedConnection);
+}
+
+} // namespace devices
