@@ -54,6 +54,7 @@ struct Card {
     long long id = 0;
     int line = 0;
     long long sum = 0;
+    bool reported = false; // the program was told about it
     std::map<int, std::string> lines; // what is printed, as UTF-8
 };
 
@@ -170,6 +171,7 @@ void reportCard()
 {
     if (!card.in)
         return;
+    card.reported = true;
     if (card.blank)
         reply("j");
     else
@@ -219,8 +221,11 @@ void command(const std::string& frame)
     const std::string data = body.substr(1);
     switch (letter) {
     case 'O':
+        // A card in from the start is reported once the program asks; one
+        // already reported is not reported again.
         reply("i" + digits(opt.userId, 2) + digits(opt.downloadId, 3));
-        reportCard();
+        if (!card.reported)
+            reportCard();
         return;
     case 'C':
         if (data.size() != 30) {
