@@ -18,6 +18,7 @@ public:
     ~Tp3700Terminal() override;
 
     tp3700::Terminal& terminal() { return m_terminal; }
+    bool portIsOpen() const { return isOpen(); }
     // Why the last PortOpen failed, naming the port; empty after a success.
     const QString& openError() const { return m_openError; }
 
