@@ -233,7 +233,10 @@ QList<Event> Terminal::receive(const QByteArray& bytes)
             }
             break;
         case 'i':
-            m_marker.clear();
+            // The identity answers a check, not the issue or print that may
+            // be waiting: the screen checks the terminal on coming to the
+            // front, just before it issues a sale's card, and that issue's
+            // completion must still be known as one.
             if (r.data.size() == 5 && allDigits(r.data)) {
                 e.code = IdentityEvent;
                 e.value = r.data.toInt();

@@ -377,6 +377,22 @@ private Q_SLOTS:
         QCOMPARE(events(t.receive(reply("eb") + reply("oW"))), QString("101:98 111:87"));
     }
 
+    // The screen checks the terminal each time it comes to the front, which
+    // is just before it issues the card of a sale: the terminal's identity
+    // then arrives between the issue and its completion.
+    void identityBetweenIssueAndCompletion()
+    {
+        FakePort port;
+        Terminal t(port);
+        t.setInitial(mode(1));
+        QCOMPARE(t.checkTerminal(), 0);
+        Issue issue;
+        issue.issueCount = 1;
+        issue.customerId = 7;
+        QCOMPARE(t.issueCard(issue), 0);
+        QCOMPARE(events(t.receive(reply("i01001") + reply("oW"))), QString("105:1001 116:0"));
+    }
+
     void texts_data()
     {
         QTest::addColumn<int>("code");
