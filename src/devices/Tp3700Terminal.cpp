@@ -5,6 +5,9 @@
 
 namespace devices {
 
+namespace {
+
+// Bytes for the device log: control characters by name, the rest as text.
 QString shownBytes(const QByteArray& bytes)
 {
     static const char* const names[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS", "HT", "LF",
@@ -22,6 +25,8 @@ QString shownBytes(const QByteArray& bytes)
     }
     return s;
 }
+
+} // namespace
 
 Tp3700Terminal::Tp3700Terminal(QObject* parent)
     : QObject(parent), m_link(new SerialLink(this)), m_terminal(*this)

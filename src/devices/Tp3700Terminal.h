@@ -39,9 +39,6 @@ private:
     QString m_openError;
 };
 
-// Bytes for the device log: control characters by name, the rest as text.
-QString shownBytes(const QByteArray& bytes);
-
 } // namespace devices
 
 Q_DECLARE_METATYPE(devices::tp3700::Event)
