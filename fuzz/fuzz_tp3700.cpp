@@ -3,12 +3,7 @@
 // posts only the events it knows, reads card fields only from digits, and
 // fits any text into exactly its width.
 //
-// Build and run (from the repository's top folder; clang and Qt 6 Core):
-//   clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fPIC \
-//     -Isrc $(pkg-config --cflags Qt6Core) fuzz/fuzz_tp3700.cpp src/devices/Tp3700.cpp \
-//     src/devices/Tp3700Link.cpp src/base/uCommon.cpp src/base/CodePage.cpp \
-//     $(pkg-config --libs Qt6Core) -o build/fuzz_tp3700
-//   build/fuzz_tp3700 -max_total_time=600 -max_len=2048
+// Built and run by scripts/fuzz with the other device targets.
 #include "devices/Tp3700.h"
 #include <cstdint>
 #include <cstdlib>
