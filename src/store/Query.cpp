@@ -121,8 +121,10 @@ void Query::open()
                 numeric = true;
             else if (t == QMetaType::Double)
                 numeric = isFloat = true;
-            else
+            else {
                 other = true;
+                break; // one text value keeps the column text; no need to read on
+            }
         }
         if (numeric && !other)
             m_fields[c].type = isFloat ? FieldType::Float : FieldType::Integer;
