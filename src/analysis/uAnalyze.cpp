@@ -1,5 +1,8 @@
 #include "analysis/uAnalyze.h"
+#include "analysis/DailySummary.h"
+#include "analysis/Export.h"
 #include "analysis/uIf.h"
+#include "analysis/uLabel.h"
 #include "analysis/uTotal.h"
 #include "base/Clock.h"
 #include "base/IniFile.h"
@@ -9,10 +12,12 @@
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"
+#include "platform/report/PrintTable.h"
 #include "store/Error.h"
 #include "store/uDm.h"
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
@@ -24,7 +29,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardItemModel>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -64,8 +68,7 @@ TFrmAnalyze::TFrmAnalyze(QWidget* parent) : QDialog(parent)
     };
     addButton("열기", &TFrmAnalyze::openClicked);
     addButton("필드고정", &TFrmAnalyze::fixClicked);
-    // Off until the table printer is part of the program.
-    addButton("출력", &TFrmAnalyze::printClicked)->setEnabled(false);
+    addButton("출력", &TFrmAnalyze::printClicked);
     QPushButton* close = addButton("닫기", nullptr);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     // They hand the customers over to the SMS and e-mail windows, which are
@@ -77,9 +80,6 @@ TFrmAnalyze::TFrmAnalyze(QWidget* parent) : QDialog(parent)
     m_kind = new QComboBox(this);
     for (int k = 0; k < kKindCount; ++k)
         m_kind->addItem(analysis::kind(k).title);
-    // The daily summary is not part of the program yet; its kind stays off.
-    if (auto* items = qobject_cast<QStandardItemModel*>(m_kind->model()))
-        items->item(kDailySummary)->setEnabled(false);
     m_kind->setPlaceholderText(QStringLiteral("선택하세요"));
     m_kind->setCurrentIndex(-1);
     m_kind->setMinimumWidth(200);
@@ -334,7 +334,22 @@ void TFrmAnalyze::runDailySummary()
         Prompter::get().info(QStringLiteral("사용권한이 없습니다."), this);
         return;
     }
-    // The daily summary is not part of the program yet.
+    const QString from = m_date1->dateText(), to = m_date2->dateText();
+    checkPeriodDate(from, QStringLiteral("시작"));
+    checkPeriodDate(to, QStringLiteral("종료"));
+    setGauge(0, DailySummary::kSteps);
+    DailySummary(*Dm).run(from, to, [this](int step, int total) { setGauge(step, total); });
+    m_ranKind = -1;
+    DailySummary::openResult(*Dm->QrAnalyze);
+    m_ranKind = kDailySummary;
+    // The summary takes no conditions, sort or saved layout.
+    m_conditions.clear();
+    m_sort.reset();
+    Dm->DsAnalyze->refreshColumns();
+    resetColumns();
+    showConditions();
+    m_sortList->clear();
+    updateCount();
 }
 
 void TFrmAnalyze::resetColumns()
@@ -414,7 +429,15 @@ void TFrmAnalyze::printClicked()
         return;
     if (!m_portrait->isChecked() && !m_landscape->isChecked())
         return;
-    // The table printer is not part of the program yet.
+    TQRPrintTable table;
+    table.dataSet = Dm->QrAnalyze;
+    table.fields = gridFields();
+    table.title = *title;
+    table.orientation = m_landscape->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait;
+    table.paperSize = QPageSize::A4;
+    table.margins = QMarginsF(10, 10, 12, 12);
+    table.parent = this;
+    table.print(true);
 }
 
 // ---- The grid's pop-up menu ---------------------------------------------------------
@@ -432,10 +455,9 @@ void TFrmAnalyze::updateMenu()
     }
     menuAction(QStringLiteral("조건지정"))->setEnabled(rangeable);
     menuAction(QStringLiteral("자료 정렬"))->setEnabled(rangeable);
-    // Off until the exports and the label printing are part of the program.
-    menuAction(QStringLiteral("엑셀 파일 만들기"))->setEnabled(false);
-    menuAction(QStringLiteral("텍스트 파일 만들기"))->setEnabled(false);
-    menuAction(QStringLiteral("우편 라벨 인쇄"))->setEnabled(false);
+    menuAction(QStringLiteral("엑셀 파일 만들기"))->setEnabled(open);
+    menuAction(QStringLiteral("텍스트 파일 만들기"))->setEnabled(open);
+    menuAction(QStringLiteral("우편 라벨 인쇄"))->setEnabled(open && m_ranKind == kCustomers);
     menuAction(QStringLiteral("평균 합계"))->setEnabled(number);
     menuAction(QStringLiteral("현재필드 숨기기"))->setEnabled(column);
     menuAction(QStringLiteral("숨긴필드 보이기"))->setEnabled(open);
@@ -485,11 +507,55 @@ void TFrmAnalyze::sortDescending()
         sortBy(currentFieldName(), true);
 }
 
-void TFrmAnalyze::excelClicked() {}
+void TFrmAnalyze::excelClicked()
+{
+    if (!Dm->QrAnalyze->active() || m_ranKind < 0)
+        return;
+    QString path = Prompter::get().saveFile(QStringLiteral("엑셀 파일 만들기"), ProgramDir::path(),
+                                            QStringLiteral("엑셀 파일 (*.xlsx)"), this);
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        path += QLatin1String(".xlsx");
+    // The columns as the grid shows them, in its order and widths.
+    QVector<ExportColumn> columns;
+    const QHeaderView* h = m_grid->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int logical = h->logicalIndex(v);
+        const int f = Dm->DsAnalyze->fieldAt(logical);
+        if (f >= 0 && !h->isSectionHidden(logical))
+            columns.append({f, h->sectionSize(logical)});
+    }
+    writeXlsx(path, *Dm->QrAnalyze, columns, [this](int done, int total) { setGauge(done, total); });
+    if (!openDocument || !openDocument(path))
+        Prompter::get().info(QStringLiteral("파일을 만들었습니다. 여는 프로그램을 찾지 못했습니다.\r\r%1")
+                                 .arg(QDir::toNativeSeparators(path)),
+                             this);
+}
 
-void TFrmAnalyze::textClicked() {}
+void TFrmAnalyze::textClicked()
+{
+    if (!Dm->QrAnalyze->active() || m_ranKind < 0)
+        return;
+    QString path = Prompter::get().saveFile(QStringLiteral("텍스트 파일 만들기"), ProgramDir::path(),
+                                            QStringLiteral("*.TXT"), this);
+    if (path.isEmpty())
+        path = ProgramDir::file(QStringLiteral("text"));
+    // Every grid column in its order, hidden ones too.
+    QVector<int> fields;
+    for (const QString& f : gridFields(true))
+        fields.append(Dm->QrAnalyze->fieldIndex(f));
+    writeText(path, *Dm->QrAnalyze, fields, [this](int done, int total) { setGauge(done, total); });
+    Prompter::get().info(QStringLiteral("완료되었습니다."), this);
+}
 
-void TFrmAnalyze::labelClicked() {}
+void TFrmAnalyze::labelClicked()
+{
+    if (!Dm->QrAnalyze->active() || m_ranKind != kCustomers)
+        return;
+    TFrmlabel dlg(Dm->QrAnalyze, this);
+    Prompter::get().run(dlg);
+}
 
 void TFrmAnalyze::totalClicked()
 {
