@@ -4,15 +4,20 @@
 #include "ScreenFixture.h"
 #include "analysis/uAnalyze.h"
 #include "analysis/uIf.h"
+#include "analysis/uLabel.h"
 #include "analysis/uTotal.h"
 #include "base/IniFile.h"
 #include "base/Login.h"
 #include "frame/uMain.h"
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
+#include "platform/report/uPreview.h"
 #include "store/uDm.h"
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
+#include <QProcess>
+#include <QProgressBar>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -329,6 +334,156 @@ private Q_SLOTS:
         QCOMPARE(prompts->texts("input"), QStringList{"레포트 제목을 입력하세요"});
         QCOMPARE(prompts->texts("dialog"), QStringList{});
         QCOMPARE(prompts->unanswered, 0);
+    }
+
+    void printingAsksTitleThenShowsThePreview()
+    {
+        threeCustomers();
+        TFrmAnalyze w;
+        w.kindChosen(0);
+        w.landscape()->setChecked(true);
+        prompts->answer(QVariant());   // the title cancelled: nothing
+        w.button("출력")->click();
+        QCOMPARE(prompts->texts("dialog"), QStringList{});
+        QString caption, pages;
+        prompts->onDialog<TFrmPreview>([&](TFrmPreview& d) {
+            caption = d.windowTitle();
+            pages = d.pageText();
+        });
+        prompts->answer("우리 고객");
+        w.button("출력")->click();
+        QCOMPARE(prompts->texts("input"), (QStringList{"레포트 제목을 입력하세요", "레포트 제목을 입력하세요"}));
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmPreview"});
+        QCOMPARE(caption, QString("미리 보기 - 우리 고객"));
+        QCOMPARE(pages, QString("1 / 1"));
+        QVERIFY(prompts->texts("error").isEmpty());
+    }
+
+    // The spreadsheet holds the columns the grid shows, in the grid's order;
+    // it is opened with the desktop's program afterwards.
+    void spreadsheetOfTheGridAsShown()
+    {
+        threeCustomers();
+        TFrmAnalyze w;
+        QStringList opened;
+        w.openDocument = [&](const QString& path) {
+            opened << path;
+            return true;
+        };
+        w.kindChosen(0);
+        QHeaderView* h = w.grid()->horizontalHeader();
+        const int name = Dm->DsAnalyze->columnOf(Dm->QrAnalyze->fieldIndex("Name"));
+        h->moveSection(h->visualIndex(name), 0);
+        w.setCurrentColumn("Gono");
+        pick(w, "현재필드 숨기기");
+        const QString path = fixture->home->file("고객");
+        prompts->answer(path);
+        pick(w, "엑셀 파일 만들기");
+        QVERIFY(prompts->texts("error").isEmpty());
+        QCOMPARE(opened, QStringList{path + ".xlsx"});
+        QProcess unzip;
+        unzip.start("unzip", {"-p", path + ".xlsx", "xl/worksheets/sheet1.xml"});
+        QVERIFY(unzip.waitForFinished());
+        QCOMPARE(unzip.exitCode(), 0);
+        const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+        // Row 1 the titles as the grid shows them: the moved column first,
+        // the hidden one left out; then one row per customer.
+        const int nameTitle = sheet.indexOf("성명"), english = sheet.indexOf("영이름");
+        QVERIFY2(nameTitle >= 0 && nameTitle < english, qPrintable(sheet));
+        QVERIFY(english < sheet.indexOf("김철수"));
+        QVERIFY(!sheet.contains("고객번호"));
+        QCOMPARE(sheet.count("<row "), 4);
+        QCOMPARE(w.gauge()->maximum(), 3);
+        QCOMPARE(w.gauge()->value(), 3);
+
+        // Cancelled: nothing written, nothing opened.
+        prompts->answer(QVariant());
+        pick(w, "엑셀 파일 만들기");
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(prompts->texts("error").isEmpty());
+    }
+
+    // A folder that cannot be written: the guard's message names the file,
+    // the program does not go on as if it were written, the list stays.
+    void exportToAnUnwritablePlace_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("spreadsheet") << "엑셀 파일 만들기" << "목록.xlsx";
+        QTest::newRow("text") << "텍스트 파일 만들기" << "목록.TXT";
+    }
+    void exportToAnUnwritablePlace()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, file);
+        threeCustomers();
+        TFrmAnalyze w;
+        bool opened = false;
+        w.openDocument = [&](const QString&) { return opened = true; };
+        w.kindChosen(0);
+        const QString path = fixture->home->file("없는 폴더/" + file);
+        prompts->answer(path);
+        pick(w, item);
+        QCOMPARE(prompts->texts("error").size(), 1);
+        QVERIFY2(prompts->texts("error").first().contains(file), qPrintable(prompts->texts("error").first()));
+        QVERIFY(prompts->texts("message").isEmpty());
+        QVERIFY(!opened);
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(Dm->QrAnalyze->recordCount(), 3);
+    }
+
+    void textFileWithoutANameGoesToTheProgramDirectory()
+    {
+        threeCustomers();
+        TFrmAnalyze w;
+        w.kindChosen(0);
+        w.setCurrentColumn("Gono");
+        pick(w, "현재필드 숨기기");   // hidden columns are written too
+        prompts->answer(QString());
+        pick(w, "텍스트 파일 만들기");
+        QCOMPARE(prompts->texts("message"), QStringList{"완료되었습니다."});
+        QFile f(fixture->home->file("text"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> rows = f.readAll().split('\n');
+        QCOMPARE(rows.value(0), QByteArray("\r"));
+        QVERIFY2(rows.value(1).startsWith("00001,"), rows.value(1).constData());
+        QCOMPARE(rows.size(), 5);   // the empty line, three rows, the end
+    }
+
+    void labelsForCustomerListsOnly()
+    {
+        threeCustomers();
+        TFrmAnalyze w;
+        w.kindChosen(2);
+        w.updateMenu();
+        QVERIFY(!w.menuAction("우편 라벨 인쇄")->isEnabled());
+        w.kindChosen(0);
+        pick(w, "우편 라벨 인쇄");
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmlabel"});
+    }
+
+    void dailySummaryOfThePeriod()
+    {
+        exec("INSERT INTO Inout (Gono, Name, GDate, PayGubun, OutPay, InPay, MiPay, BonusPoint) "
+             "VALUES ('00001', '김철수', '2026-12-14', '현금', 30000, 20000, 10000, 300)", {});
+        exec("INSERT INTO SangpumOut (Gono, Name, GDate, PayGubun, OutPay, InPay, MiPay, BonusPoint) "
+             "VALUES ('00001', '김철수', '2026-12-14', '신용카드', 10000.5, 10000.5, 0, 100)", {});
+        TFrmAnalyze w;
+        w.date1()->setDateText("2026-12-01");
+        w.kindChosen(11);
+        QVERIFY(prompts->texts("error").isEmpty());
+        QCOMPARE(w.countLabel()->text(), QString("1"));
+        QCOMPARE(w.gauge()->maximum(), 16);
+        QCOMPARE(w.gauge()->value(), 16);
+        QCOMPARE(column("Gdate"), QStringList{"2026-12-14"});
+        QCOMPARE(column("TotalPay"), QStringList{"40000.5"});
+        QCOMPARE(Dm->DsAnalyze->headerData(0, Qt::Horizontal).toString(), QString("월일"));
+        // Conditions and sorting do not apply to the summary.
+        w.setCurrentColumn("TotalPay");
+        w.updateMenu();
+        QVERIFY(!w.menuAction("조건지정")->isEnabled());
+        QVERIFY(!w.menuAction("자료 정렬")->isEnabled());
+        QVERIFY(w.menuAction("평균 합계")->isEnabled());
     }
 
     void badPeriodKeepsTheList()
