@@ -456,6 +456,19 @@ int main(int argc, char** argv)
              a->sortBy(QStringLiteral("OutPay"), true);
              return a;
          }, {}, {}},
+        // The daily summary of the last month with sales.
+        {"analyze-daily", true, [] {
+             auto* a = new TFrmAnalyze;
+             QSqlQuery q = Dm->db()->prepare(QStringLiteral("SELECT MAX(GDate) FROM SangpumOut"));
+             q.exec();
+             QString last = q.next() ? q.value(0).toString() : QString();
+             if (last.isEmpty())
+                 last = Clock::todayText();
+             a->date1()->setDateText(QDate::fromString(last, QStringLiteral("yyyy-MM-dd")).addMonths(-1).toString(QStringLiteral("yyyy-MM-dd")));
+             a->date2()->setDateText(last);
+             a->kindChosen(11);
+             return a;
+         }, {}, {}},
     };
     int written = 0;
     for (const Screen& s : screens) {
