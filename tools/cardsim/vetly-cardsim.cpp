@@ -24,19 +24,10 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include "../common/SimPort.h"
 
 namespace {
 
-void makeRaw(int fd)
-{
-    termios t{};
-    if (tcgetattr(fd, &t) != 0)
-        return;
-    cfmakeraw(&t);
-    cfsetispeed(&t, B9600);
-    cfsetospeed(&t, B9600);
-    tcsetattr(fd, TCSANOW, &t);
-}
 
 bool writeAll(int fd, const char* p, size_t n)
 {
@@ -103,27 +94,14 @@ int main(int argc, char** argv)
             cards.push_back(a);
     }
 
-    int fd = -1;
-    int keep = -1; // our own pty: its program side stays open, so the program may open and close it
+    int fd = -1, keep = -1;
+    std::string name;
+    if (!openSimPort(port, fd, keep, name))
+        return 1;
     if (port.empty()) {
-        char name[256] = {};
-        if (openpty(&fd, &keep, name, nullptr, nullptr) != 0) {
-            std::perror("openpty");
-            return 1;
-        }
-        // Raw on the program's side before anything is written, or the
-        // terminal would turn the CR into a line feed.
-        makeRaw(keep);
         std::cout << name << std::endl;
         std::cerr << "카드리더기 시뮬레이터: Vetly.ini 의 [Ports] 에 COM1=" << name
                   << " 을 적고, 카드 내용을 한 줄씩 입력하세요. (끝: quit)\n";
-    } else {
-        fd = ::open(port.c_str(), O_RDWR | O_NOCTTY);
-        if (fd < 0) {
-            std::perror(port.c_str());
-            return 1;
-        }
-        makeRaw(fd);
     }
 
     for (const std::string& c : cards)

@@ -29,6 +29,7 @@
 #include <pty.h>
 #include <sstream>
 #include <string>
+#include "../common/SimPort.h"
 #include <termios.h>
 #include <unistd.h>
 
@@ -55,16 +56,6 @@ Card card;
 int port = -1;
 std::string dsrFile;
 
-void makeRaw(int fd)
-{
-    termios t{};
-    if (tcgetattr(fd, &t) != 0)
-        return;
-    cfmakeraw(&t);
-    cfsetispeed(&t, B9600);
-    cfsetospeed(&t, B9600);
-    tcsetattr(fd, TCSANOW, &t);
-}
 
 void writeAll(const std::string& s)
 {
@@ -389,13 +380,10 @@ int main(int argc, char** argv)
             return usage();
     }
     int keep = -1;
+    std::string name;
+    if (!openSimPort(path, port, keep, name))
+        return 1;
     if (path.empty()) {
-        char name[256] = {};
-        if (openpty(&port, &keep, name, nullptr, nullptr) != 0) {
-            std::perror("openpty");
-            return 1;
-        }
-        makeRaw(keep);
         if (family1 && dsrFile.empty()) {
             dsrFile = "/tmp/vetly-f1sim-" + std::to_string(getpid()) + ".dsr";
             ownDsr = true;
@@ -405,14 +393,7 @@ int main(int argc, char** argv)
         if (family1)
             std::cerr << "  COM1DSR=" << dsrFile;
         std::cerr << "\n";
-    } else {
-        port = ::open(path.c_str(), O_RDWR | O_NOCTTY);
-        if (port < 0) {
-            std::perror(path.c_str());
-            return 1;
-        }
     }
-    makeRaw(port);
     setDsr(false);
     if (!first.empty())
         insert(first);

@@ -35,6 +35,7 @@
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
+#include "../common/SimPort.h"
 
 namespace {
 
@@ -62,16 +63,6 @@ Options opt;
 Card card;
 int fd = -1;
 
-void makeRaw(int f)
-{
-    termios t{};
-    if (tcgetattr(f, &t) != 0)
-        return;
-    cfmakeraw(&t);
-    cfsetispeed(&t, B9600);
-    cfsetospeed(&t, B9600);
-    tcsetattr(f, TCSANOW, &t);
-}
 
 bool writeAll(const std::string& s)
 {
@@ -407,25 +398,14 @@ int main(int argc, char** argv)
             return usage();
     }
 
-    int keep = -1; // our own pty: its program side stays open, so the program may open and close it
+    int keep = -1;
+    std::string name;
+    if (!openSimPort(port, fd, keep, name))
+        return 1;
     if (port.empty()) {
-        char name[256] = {};
-        if (openpty(&fd, &keep, name, nullptr, nullptr) != 0) {
-            std::perror("openpty");
-            return 1;
-        }
-        makeRaw(keep);
-        makeRaw(fd);
         std::cout << name << std::endl;
         std::cerr << "TP3700 시뮬레이터: Vetly.ini 의 [Ports] 에 COM1=" << name
                   << " 을 적고 리더기를 TP3700, COM1 로 설정하세요. 카드 넣기: blank 또는 card 번호 발급 줄 (끝: quit)\n";
-    } else {
-        fd = ::open(port.c_str(), O_RDWR | O_NOCTTY);
-        if (fd < 0) {
-            std::perror(port.c_str());
-            return 1;
-        }
-        makeRaw(fd);
     }
     if (!cardSpec.empty()) {
         Card c;
