@@ -4,6 +4,7 @@
 #include "store/Table.h"
 #include "store/uDm.h"
 #include <QDate>
+#include <QSqlQuery>
 #include <QList>
 
 namespace stock {
@@ -64,14 +65,20 @@ void moveStock(qint64 code, double delta)
 {
     if (code == 0 || delta == 0)
         return;
-    Table* products = Dm->DbSangpum;
-    if (products->indexFieldNames() != QLatin1String("SangpumCode"))
-        products->setIndexFieldNames(QStringLiteral("SangpumCode"));
-    if (!products->findKey({code}))
-        return;
-    products->edit();
-    add(products, "Jaego", delta);
-    products->post();
+    // One statement per line: locating, re-reading and posting the product
+    // through the open table cost a sale five.
+    QSqlQuery q = Dm->db()->prepare(QStringLiteral(
+        "UPDATE Sangpum SET Jaego = COALESCE(Jaego, 0) + ? WHERE SangpumCode = ? RETURNING rowid"));
+    q.addBindValue(delta);
+    q.addBindValue(code);
+    q.exec();
+    store::Database::check(q, QStringLiteral("재고를 고치지 못했습니다."));
+    QList<qint64> changed;
+    while (q.next())
+        changed << q.value(0).toLongLong();
+    q.finish();
+    for (qint64 id : changed)
+        Dm->DbSangpum->refreshRow(id);
 }
 
 bool moveLines(Movement movement, const QString& date)

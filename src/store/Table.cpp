@@ -797,6 +797,24 @@ void Table::deleteRecord()
     notifyCurrent();
 }
 
+void Table::refreshRow(qint64 id)
+{
+    m_cache.remove(id);
+    if (!active())
+        return;
+    auto it = std::find(m_ids.begin(), m_ids.end(), id);
+    if (it == m_ids.end())
+        return;
+    const int pos = int(it - m_ids.begin());
+    if (id == m_curId && !editing()) {
+        m_buf = rowById(id);
+        notifyRow(pos);
+        notifyCurrent();
+    } else {
+        notifyRow(pos);
+    }
+}
+
 void Table::refresh()
 {
     requireActive();

@@ -53,6 +53,9 @@ public:
     void cancel();
     void deleteRecord();
     void refresh();
+    // One row changed behind the cursor's back (its key fields unchanged):
+    // read again when it is shown or current, without reloading the row ids.
+    void refreshRow(qint64 id);
     void emptyTable();
 
     // Exact key on the current order's leading fields.
