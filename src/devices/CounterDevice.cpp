@@ -3,6 +3,7 @@
 #include "devices/PointCardPorts.h"
 #include "devices/PortMap.h"
 #include "devices/SerialLink.h"
+#include "devices/Tp3700Device.h"
 #include "store/Table.h"
 
 namespace devices {
@@ -68,9 +69,11 @@ void CounterDevice::open(const Settings& settings)
             close();
         openPointCard(settings);
         return;
-    // The terminal gets its own exchange; until then it opens nothing, like
-    // an unknown name.
     case Kind::Terminal:
+        if (m_link->isOpen())
+            close();
+        openTerminal(settings);
+        return;
     case Kind::KeyboardReader:
     case Kind::None:
         close();
@@ -118,6 +121,30 @@ void CounterDevice::dropPointCard()
     m_pointCard->close();
     delete m_pointCard;
     m_pointCard = nullptr;
+}
+
+void CounterDevice::openTerminal(const Settings& settings)
+{
+    if (!m_session)
+        return;
+    // One terminal link for as long as the screen lives; every activation
+    // opens it if need be, gives it its settings and checks it.
+    auto* terminal = qobject_cast<Tp3700Device*>(m_pointCard);
+    if (!terminal) {
+        dropPointCard();
+        terminal = new Tp3700Device(this);
+        m_pointCard = terminal;
+        connect(m_pointCard, &PointCardDevice::logged, this, &CounterDevice::logged);
+        connect(m_pointCard, &PointCardDevice::message, this, &CounterDevice::message);
+        m_session->setDevice(m_pointCard);
+    }
+    m_session->setTitle(settings.title);
+    const QString error = terminal->open(settings.port.trimmed());
+    if (!error.isEmpty()) {
+        fail(error);
+        return;
+    }
+    m_lastFailure.clear();
 }
 
 bool CounterDevice::hasCardButtons() const { return m_pointCard && m_pointCard->isOpen(); }

@@ -39,7 +39,8 @@ public:
     ~CounterDevice() override;
 
     // Opens the device the settings name. The keyboard reader, "NONE", an
-    // unknown name or a Port that names no port leave nothing open, silently.
+    // unknown name or a Port that names no port leave nothing open, silently;
+    // the TP3700 says that its Port names no COM port.
     void open(const Settings& settings);
     void close();
     bool isOpen() const;
@@ -65,6 +66,7 @@ Q_SIGNALS:
 private:
     void openCardReader(const Settings& settings);
     void openPointCard(const Settings& settings);
+    void openTerminal(const Settings& settings);
     void dropPointCard();
     void bytes(const QByteArray& bytes);
     void fail(const QString& text);
