@@ -2,6 +2,7 @@
 // refuse without sending, and the events its replies become.
 #include "base/CodePage.h"
 #include "devices/Tp3700.h"
+#include "devices/Tp3700Device.h"
 #include <QTest>
 
 using namespace devices::tp3700;
@@ -391,6 +392,67 @@ private Q_SLOTS:
         issue.customerId = 7;
         QCOMPARE(t.issueCard(issue), 0);
         QCOMPARE(events(t.receive(reply("i01001") + reply("oW"))), QString("105:1001 116:0"));
+    }
+
+    // What a sale puts on the card: the running total as the card's sum
+    // (whole, never below 0) and the line's three amounts in 10 places.
+    void saleLineText_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<double>("point");
+        QTest::addColumn<double>("balance");
+        QTest::addColumn<qint64>("sum");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("grooming") << 12000.0 << 600.0 << 3600.0 << qint64(3600)
+                                  << " 1215 미용       12,000          600        3,600";
+        QTest::newRow("a fraction rounds") << 999.5 << 0.0 << 3600.6 << qint64(3601)
+                                           << " 1215 미용        1,000            0        3,601";
+        QTest::newRow("balance below 0") << 1234567.0 << 0.0 << -500.0 << qint64(0)
+                                         << " 1215 미용    1,234,567            0         -500";
+    }
+    void saleLineText()
+    {
+        QFETCH(double, amount);
+        QFETCH(double, point);
+        QFETCH(double, balance);
+        QFETCH(qint64, sum);
+        QFETCH(QString, text);
+        devices::CardHolder h;
+        h.balance = balance;
+        devices::CardSale sale;
+        sale.done = true;
+        sale.monthDay = "1215";
+        sale.kind = " 미용";
+        sale.amount = amount;
+        sale.point = point;
+        const Print p = devices::Tp3700Device::saleLine(h, 8, sale);
+        QCOMPARE(p.line, 8);
+        QCOMPARE(p.sum, sum);
+        QCOMPARE(codepage::fromCp949(p.text), text);
+    }
+
+    void issueTexts()
+    {
+        devices::CardHolder h;
+        h.number = "00042";
+        h.name = "홍길동";
+        h.title = "멍멍 애견샵";
+        h.issueCnt = 13;
+        h.balance = 2500.4;
+        bool ok = false;
+        const Issue i = devices::Tp3700Device::issueFor(h, &ok);
+        QVERIFY(ok);
+        QCOMPARE(i.issueCount, 3); // the card has room for the last digit
+        QCOMPARE(i.customerId, qint64(42));
+        QCOMPARE(i.sum, qint64(2500));
+        QCOMPARE(codepage::fromCp949(i.lines[0]), QString("회원번호: 00042                       ( 13 )"));
+        QCOMPARE(codepage::fromCp949(i.lines[1]), QString("회원성명: 홍길동"));
+        QCOMPARE(codepage::fromCp949(i.lines[2]), QString("멍멍 애견샵"));
+        QCOMPARE(i.lines[3], QByteArray(49, '='));
+        QCOMPARE(i.lines[5], QByteArray(49, '='));
+        h.number = "A0042";
+        devices::Tp3700Device::issueFor(h, &ok);
+        QVERIFY(!ok);
     }
 
     void texts_data()
