@@ -301,6 +301,17 @@ private Q_SLOTS:
         ejected();
         QTRY_COMPARE(errors(), QStringList{"단말기 ID[7] 와 설정된 ID[1]가 다릅니다."});
         QVERIFY(!screen.device()->session()->cardPresent());
+
+        // The Port changed to no COM port while the terminal is open: the
+        // next activation closes it and takes the buttons away.
+        next();
+        setup("LPT1");
+        screen.hide();
+        screen.show();
+        QVERIFY(!screen.device()->isOpen());
+        QVERIFY(!screen.button("읽기")->isEnabled());
+        QVERIFY(!screen.button("배출")->isEnabled());
+        QTRY_COMPARE(errors(), QStringList{"포트설정을 정확히 하세요"});
     }
 };
 
