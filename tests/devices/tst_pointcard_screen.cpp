@@ -1,6 +1,7 @@
 // The point-card devices on the customer screen, end to end: a socat pty
 // pair, the device simulator on one end, the screen's port on the other, a
 // grooming sale driven through its dialog and the card the simulator holds.
+#include "CardScreen.h"
 #include "ScreenFixture.h"
 #include "base/IniFile.h"
 #include "base/ProgramDir.h"
@@ -39,22 +40,6 @@ private:
     QString counterEnd() const { return ptys->filePath("counter"); }
     QString dsrFile() const { return ptys->filePath("dsr"); }
 
-    void addCustomer(const QString& gono, const QString& name, int issueCnt, double balance)
-    {
-        Table* g = Dm->DbGomast;
-        g->append();
-        g->fieldByName("Gono").setAsString(gono);
-        g->fieldByName("Name").setAsString(name);
-        g->fieldByName("IssueCnt").setValue(issueCnt);
-        g->fieldByName("BonusJanPay").setValue(balance);
-        g->post();
-        Table* p = Dm->DbPet;
-        p->append();
-        p->fieldByName("Gono").setAsString(gono);
-        p->fieldByName("Name").setAsString(name);
-        p->fieldByName("PetName").setAsString("초코");
-        p->post();
-    }
     // Everything the simulator printed so far (read as it comes).
     const QString& output()
     {
@@ -66,34 +51,9 @@ private:
         sim->write(line + "\n");
         QVERIFY(sim->waitForBytesWritten());
     }
-    int issueCnt(const QString& gono)
-    {
-        Query q(Dm->db());
-        q.setSql("SELECT IssueCnt FROM Gomast WHERE Gono = :g");
-        q.setParam("g", gono);
-        q.open();
-        return q.fieldByName("IssueCnt").asInteger();
-    }
     void current(const QString& gono) { QVERIFY(Dm->DbGomast->locate("Gono", gono, false)); }
 
-    // Grooming for 12,000 paid in cash: 5 % points, so 600.
-    void groom(TFrmCustomer& screen)
-    {
-        fixture->prompts.onDialog<TFrmSisul>([](TFrmSisul& d) {
-            d.findChild<QLineEdit*>("SiSulName")->setText("부분미용");
-            for (const char* name : {"OutPay", "InPay"}) {
-                auto* e = d.findChild<QLineEdit*>(name);
-                e->setFocus();
-                e->selectAll();
-                QTest::keyClicks(e, "12000");
-                QTest::keyClick(e, Qt::Key_Return);
-            }
-            for (QPushButton* b : d.findChildren<QPushButton*>())
-                if (b->text() == "적  용")
-                    b->click();
-        });
-        screen.serviceKey(3);
-    }
+    void groom(TFrmCustomer& screen) { cardscreen::groom(*fixture, screen); }
     void groomWithoutSale(TFrmCustomer& screen)
     {
         fixture->prompts.removeDialog("TFrmSisul"); // closed without applying
@@ -169,8 +129,8 @@ private Q_SLOTS:
         s->fieldByName("Title").setAsString("멍멍 애견샵");
         s->fieldByName("CashSisul").setAsFloat(5);
         s->post();
-        addCustomer("00001", "홍길동", 0, 3000);
-        addCustomer("00002", "김철수", 2, 0);
+        cardscreen::addCustomer("00001", "홍길동", 0, 3000);
+        cardscreen::addCustomer("00002", "김철수", 2, 0);
         current("00001");
 
         TFrmCustomer screen;
@@ -196,7 +156,7 @@ private Q_SLOTS:
         QVERIFY(session->newCard());
         groom(screen);
         QTRY_VERIFY(output().contains("print 05 "));
-        QCOMPARE(issueCnt("00001"), 1);
+        QCOMPARE(cardscreen::issueCnt("00001"), 1);
         QVERIFY(output().contains(family1 ? "write 1001000010105" : "write 100001010500000000000000000000"));
         QVERIFY2(output().contains("print 00 ") && output().contains("회원번호:") && output().contains("00001")
                      && output().contains("print 01 ") && output().contains("홍길동")
@@ -220,7 +180,7 @@ private Q_SLOTS:
         QVERIFY(output().contains(family1 ? "write 1001000010106" : "write 100001010600000000000000000000"));
         QVERIFY(output().contains("4,200")); // the balance after a second sale
         QVERIFY(!output().contains("print 05"));
-        QCOMPARE(issueCnt("00001"), 1);
+        QCOMPARE(cardscreen::issueCnt("00001"), 1);
         takeOut();
 
         // 00002's first card after a second one was issued: refused, given back.

@@ -1,6 +1,7 @@
 // The TP3700 terminal on the customer screen, end to end: a socat pty pair,
 // the terminal simulator on one end, the screen's port on the other, grooming
 // sales driven through their dialog and the card the simulator holds.
+#include "CardScreen.h"
 #include "ScreenFixture.h"
 #include "base/IniFile.h"
 #include "base/ProgramDir.h"
@@ -68,22 +69,6 @@ private:
         s->fieldByName("CashSisul").setAsFloat(5);
         s->post();
     }
-    void addCustomer(const QString& gono, const QString& name, int issueCnt, double balance)
-    {
-        Table* g = Dm->DbGomast;
-        g->append();
-        g->fieldByName("Gono").setAsString(gono);
-        g->fieldByName("Name").setAsString(name);
-        g->fieldByName("IssueCnt").setValue(issueCnt);
-        g->fieldByName("BonusJanPay").setValue(balance);
-        g->post();
-        Table* p = Dm->DbPet;
-        p->append();
-        p->fieldByName("Gono").setAsString(gono);
-        p->fieldByName("Name").setAsString(name);
-        p->fieldByName("PetName").setAsString("초코");
-        p->post();
-    }
     const QString& output()
     {
         simOutput += QString::fromUtf8(sim->readAllStandardOutput());
@@ -94,33 +79,10 @@ private:
         sim->write(line + "\n");
         QVERIFY(sim->waitForBytesWritten());
     }
-    int issueCnt(const QString& gono)
-    {
-        Query q(Dm->db());
-        q.setSql("SELECT IssueCnt FROM Gomast WHERE Gono = :g");
-        q.setParam("g", gono);
-        q.open();
-        return q.fieldByName("IssueCnt").asInteger();
-    }
     void current(const QString& gono) { QVERIFY(Dm->DbGomast->locate("Gono", gono, false)); }
     QStringList errors() const { return fixture->prompts.texts("error"); }
 
-    // Grooming for 12,000 paid in cash: 5 % points, so 600.
-    void groom(TFrmCustomer& screen)
-    {
-        fixture->prompts.onDialog<TFrmSisul>([](TFrmSisul& d) {
-            d.findChild<QLineEdit*>("SiSulName")->setText("부분미용");
-            for (const char* name : {"OutPay", "InPay"}) {
-                auto* e = d.findChild<QLineEdit*>(name);
-                e->setFocus();
-                e->selectAll();
-                QTest::keyClicks(e, "12000");
-                QTest::keyClick(e, Qt::Key_Return);
-            }
-            d.applyClicked();
-        });
-        screen.serviceKey(3);
-    }
+    void groom(TFrmCustomer& screen) { cardscreen::groom(*fixture, screen); }
     // Waits until the simulator has given the card back.
     void ejected()
     {
@@ -165,9 +127,9 @@ private Q_SLOTS:
             info.writeString("SalesInfo", "Tel", "02-123-4567");
             QVERIFY(info.save());
         }
-        addCustomer("00001", "홍길동", 0, 3000);
-        addCustomer("00002", "김철수", 2, 0);
-        addCustomer("00003", "이영희", 12, 0);
+        cardscreen::addCustomer("00001", "홍길동", 0, 3000);
+        cardscreen::addCustomer("00002", "김철수", 2, 0);
+        cardscreen::addCustomer("00003", "이영희", 12, 0);
         current("00002");
 
         TFrmCustomer screen;
@@ -189,7 +151,7 @@ private Q_SLOTS:
         groom(screen);
         QTRY_VERIFY2(output().contains("PRINTED 08| 1215 미용       12,000          600        3,600"),
                       qPrintable(output()));
-        QCOMPARE(issueCnt("00001"), 1);
+        QCOMPARE(cardscreen::issueCnt("00001"), 1);
         for (const QString& line : QStringList{"  00|회원번호: 00001                       ( 1 )", "  01|회원성명: 홍길동",
                                     "  02|멍멍 애견샵", "  03|" + QString(49, QChar(0x3D)),
                                     "  04| 월일 구분      금 액        적 립        누계"})
@@ -211,7 +173,7 @@ private Q_SLOTS:
         QTRY_VERIFY2(output().contains("PRINTED 10| 1215 미용       12,000          600        4,200"),
                      qPrintable(output()));
         QVERIFY(!output().contains("ISSUED"));
-        QCOMPARE(issueCnt("00001"), 1);
+        QCOMPARE(cardscreen::issueCnt("00001"), 1);
         ejected();
 
         // The first card of a customer issued twice since (issue count 1,
@@ -283,7 +245,7 @@ private Q_SLOTS:
     {
         start({"--download-id", "7"});
         setup("LPT1");
-        addCustomer("00001", "홍길동", 0, 0);
+        cardscreen::addCustomer("00001", "홍길동", 0, 0);
         {
             TFrmCustomer screen;
             screen.show();
