@@ -1,6 +1,6 @@
 // The product management screen's five reports over the whole period of the
 // large shop (2,000 products, 100,000 stock movements): the query and layout,
-// then the PDF; medians of three runs. Not a test: nothing is asserted.
+// then the PDF; medians of three runs; an argument picks reports by title. Not a test: nothing is asserted.
 #include "platform/report/Render.h"
 #include "platform/report/Report.h"
 #include "shopgen.h"
@@ -37,20 +37,30 @@ int main(int argc, char** argv)
         TDm dm(dataDir);
         Dm = &dm;
         QTemporaryDir dir;
-        const QString pdf = dir.filePath("stock.pdf");
+        const QString pdf = qEnvironmentVariable("VETLY_BENCH_PDF", dir.filePath("stock.pdf"));
         using K = TFrmSelectPrnSangIpgo::Kind;
         const QList<QPair<K, const char*>> kinds{{K::AllMovements, "기간 거래내역"},
                                                  {K::Purchases, "기간 매입 내역"},
                                                  {K::Returns, "기간 반품 내역"},
                                                  {K::VendorAmounts, "거래처별 거래금액"},
                                                  {K::VendorMovements, "거래처별 거래 내역"}};
+        // VETLY_BENCH_PERIOD="YYYY-MM-DD,YYYY-MM-DD" narrows the period (for a
+        // run under callgrind); the whole period otherwise.
+        const QStringList period = qEnvironmentVariable("VETLY_BENCH_PERIOD", "2000-01-01,2099-12-31").split(',');
+        const QString from = period.value(0), to = period.value(1, period.value(0));
+        // An argument picks the reports whose title holds it.
+        // VETLY_BENCH_RUNS=1 for a single run (under a profiler).
+        const int runs = qEnvironmentVariableIsSet("VETLY_BENCH_RUNS") ? qMax(1, qEnvironmentVariableIntValue("VETLY_BENCH_RUNS")) : 3;
+        const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
         for (const auto& k : kinds) {
+            if (!only.isEmpty() && !QString::fromUtf8(k.second).contains(only))
+                continue;
             std::vector<double> layoutMs, pdfMs, totalMs;
             int pages = 0;
-            for (int i = 0; i < 3; ++i) {
+            for (int i = 0; i < runs; ++i) {
                 QElapsedTimer t;
                 t.start();
-                const report::Document doc = TFrmSelectPrnSangIpgo::document(k.first, "2000-01-01", "2099-12-31");
+                const report::Document doc = TFrmSelectPrnSangIpgo::document(k.first, from, to);
                 const double laid = t.nsecsElapsed() / 1e6;
                 QString error;
                 if (!report::writePdf(doc, pdf, &error)) {

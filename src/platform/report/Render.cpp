@@ -2,10 +2,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <zint.h>
+#include <deque>
 
 namespace report {
 
@@ -96,8 +99,95 @@ void drawBarcode(QPainter& p, const QString& digits, const QRectF& r)
 
 } // namespace
 
+// A report sets the same few fonts thousands of times and prints the same
+// names, dates and amounts over and over: building a font and shaping a text
+// cost more than drawing it, so both are kept.
+class FontCache {
+public:
+    struct Shaped {
+        QList<QGlyphRun> runs;   // positions from the line's top left
+        qreal advance = 0;
+    };
+
+    const QFont& font(const Font& f)
+    {
+        auto same = [&](const Font& a) { return a.size == f.size && a.bold == f.bold && a.family == f.family; };
+        if (!m_last || !same(m_last->key)) {
+            m_last = nullptr;
+            for (Entry& e : m_entries)
+                if (same(e.key)) {
+                    m_last = &e;
+                    break;
+                }
+            if (!m_last) {
+                m_entries.push_back(Entry{f, qFont(f), QFontMetricsF(qFont(f)), {}});
+                m_last = &m_entries.back();
+            }
+        }
+        return m_last->font;
+    }
+    const QFontMetricsF& metrics() const { return m_last->metrics; }
+
+    // The text shaped in the font last asked for.
+    const Shaped& shaped(const QString& text)
+    {
+        auto it = m_last->shapes.constFind(text);
+        if (it != m_last->shapes.constEnd())
+            return *it;
+        if (m_last->shapes.size() > 20000)
+            m_last->shapes.clear();
+        QTextLayout layout(text, m_last->font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        Shaped out;
+        if (line.isValid()) {
+            out.runs = layout.glyphRuns();
+            out.advance = line.naturalTextWidth();
+        }
+        return *m_last->shapes.insert(text, out);
+    }
+
+private:
+    struct Entry {
+        Font key;
+        QFont font;
+        QFontMetricsF metrics;
+        QHash<QString, Shaped> shapes;
+    };
+    std::deque<Entry> m_entries;
+    Entry* m_last = nullptr;
+};
+
+FontCache& fontCache()
+{
+    thread_local FontCache cache;
+    return cache;
+}
+
+// One line of text in r, vertically centred, as the rectangle layout places
+// a single line, from its shaped glyphs.
+void drawLine(QPainter& p, FontCache& fonts, const QRectF& r, Align align, const QString& text)
+{
+    const FontCache::Shaped& s = fonts.shaped(text);
+    qreal x = r.left();
+    if (align == Right)
+        x = r.right() - s.advance;
+    else if (align == Center)
+        x = r.left() + (r.width() - s.advance) / 2;
+    const QPointF at(x, r.top() + (r.height() - fonts.metrics().height()) / 2);
+    for (const QGlyphRun& run : s.runs)
+        p.drawGlyphRun(at, run);
+}
+
 void render(const Document& doc, int page, QPainter& p, const QRectF& target)
 {
+    FontCache& fonts = fontCache();
+    const QFont* current = nullptr;
+    bool textPen = false;
     if (page < 0 || page >= doc.pages.size() || doc.pageMm.isEmpty())
         return;
     p.save();
@@ -110,19 +200,33 @@ void render(const Document& doc, int page, QPainter& p, const QRectF& target)
         const QRectF r = dots(it.mm);
         switch (it.kind) {
         case Item::Text: {
-            p.setPen(Qt::black);
-            p.setFont(qFont(it.font));
-            const int h = it.align == Right ? Qt::AlignRight : it.align == Center ? Qt::AlignHCenter : Qt::AlignLeft;
-            const int v = it.text.contains(QLatin1Char('\n')) ? Qt::AlignTop : Qt::AlignVCenter;
-            p.drawText(r, h | v | Qt::TextDontClip, it.text);
+            if (it.text.isEmpty())
+                break;
+            if (!textPen) {
+                p.setPen(Qt::black);
+                textPen = true;
+            }
+            const QFont& font = fonts.font(it.font);
+            if (current != &font) {
+                p.setFont(font);
+                current = &font;
+            }
+            if (it.text.contains(QLatin1Char('\n'))) {
+                const int h = it.align == Right ? Qt::AlignRight : it.align == Center ? Qt::AlignHCenter : Qt::AlignLeft;
+                p.drawText(r, h | Qt::AlignTop | Qt::TextDontClip, it.text);
+            } else {
+                drawLine(p, fonts, r, it.align, it.text);
+            }
             break;
         }
         case Item::Box:
+            textPen = false;
             p.setPen(penOf(it.penMm));
             p.setBrush(Qt::NoBrush);
             p.drawRect(r);
             break;
         case Item::Line:
+            textPen = false;
             p.setPen(penOf(it.penMm));
             p.drawLine(r.topLeft(), r.bottomRight());
             break;
@@ -134,6 +238,8 @@ void render(const Document& doc, int page, QPainter& p, const QRectF& target)
         }
         case Item::Barcode:
             drawBarcode(p, it.text, r);
+            current = nullptr;
+            textPen = false;
             break;
         }
     }

@@ -3,6 +3,7 @@
 #include "platform/report/Format.h"
 #include "platform/report/Render.h"
 #include <QFontMetricsF>
+#include <deque>
 
 namespace report {
 
@@ -291,7 +292,30 @@ namespace {
 
 // Text is measured at one fixed resolution so a layout is the same on every
 // screen and printer; Render paints fonts at the same size in these units.
-const QFontMetricsF& metricsFor(const Font& f)
+// A long list measures the same names, dates and amounts over and over, and
+// shaping a text costs far more than looking its width up.
+class Measure {
+public:
+    explicit Measure(const QFontMetricsF& fm) : m_fm(fm) {}
+    const QFontMetricsF& metrics() const { return m_fm; }
+    qreal advance(const QString& text)
+    {
+        auto it = m_widths.constFind(text);
+        if (it != m_widths.constEnd())
+            return *it;
+        if (m_widths.size() > 50000)
+            m_widths.clear();
+        const qreal w = m_fm.horizontalAdvance(text);
+        m_widths.insert(text, w);
+        return w;
+    }
+
+private:
+    QFontMetricsF m_fm;
+    QHash<QString, qreal> m_widths;
+};
+
+Measure& measureFor(const Font& f)
 {
     static QImage device = [] {
         QImage img(1, 1, QImage::Format_RGB32);
@@ -299,15 +323,26 @@ const QFontMetricsF& metricsFor(const Font& f)
         img.setDotsPerMeterY(qRound(kDotsPerMm * 1000));
         return img;
     }();
-    // Building a font and its metrics costs more than measuring with them;
-    // a report uses a handful of fonts.
-    static QHash<QString, QFontMetricsF> known;
-    const QString key = f.family + QLatin1Char('|') + QString::number(f.size) + (f.bold ? QStringLiteral("b") : QString());
-    auto it = known.find(key);
-    if (it == known.end())
-        it = known.insert(key, QFontMetricsF(qFont(f), &device));
-    return *it;
+    struct Known {
+        Font font;
+        Measure measure;
+    };
+    // A report uses a handful of fonts, mostly the same one in a row.
+    static std::deque<Known> known;
+    static Known* last = nullptr;
+    auto same = [&](const Font& a) { return a.size == f.size && a.bold == f.bold && a.family == f.family; };
+    if (last && same(last->font))
+        return last->measure;
+    for (Known& k : known)
+        if (same(k.font)) {
+            last = &k;
+            return k.measure;
+        }
+    known.push_back(Known{f, Measure(QFontMetricsF(qFont(f), &device))});
+    last = &known.back();
+    return last->measure;
 }
+
 
 bool validEan13(const QString& digits)
 {
@@ -348,12 +383,13 @@ namespace {
 // height; a single-line cell is cut with "…" instead.
 QString fitText(const QString& text, const Font& f, qreal widthMm, qreal heightMm, bool wrap)
 {
-    const QFontMetricsF& fm = metricsFor(f);
+    Measure& measure = measureFor(f);
+    const QFontMetricsF& fm = measure.metrics();
     const qreal width = widthMm * kDotsPerMm + 0.5;   // half a dot: rounding, not overflow
     if (!wrap) {
         QString one = text;
         one.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        if (fm.horizontalAdvance(one) <= width)
+        if (measure.advance(one) <= width)
             return one;
         return fm.elidedText(one, Qt::ElideRight, width);
     }
@@ -365,7 +401,7 @@ QString fitText(const QString& text, const Font& f, qreal widthMm, qreal heightM
         for (int w = 0; w < words.size(); ++w) {
             QString word = words.at(w);
             const QString tryLine = cur.isEmpty() && w == 0 ? word : cur + QLatin1Char(' ') + word;
-            if (fm.horizontalAdvance(tryLine) <= width) {
+            if (measure.advance(tryLine) <= width) {
                 cur = tryLine;
                 continue;
             }
