@@ -67,16 +67,17 @@ void moveStock(qint64 code, double delta)
         return;
     // One statement per line: locating, re-reading and posting the product
     // through the open table cost a sale five.
-    QSqlQuery q = Dm->db()->prepare(QStringLiteral(
+    QSqlQuery& q = Dm->db()->cached(QStringLiteral(
         "UPDATE Sangpum SET Jaego = COALESCE(Jaego, 0) + ? WHERE SangpumCode = ? RETURNING rowid"));
-    q.addBindValue(delta);
-    q.addBindValue(code);
-    q.exec();
-    store::Database::check(q, QStringLiteral("재고를 고치지 못했습니다."));
+    q.bindValue(0, delta);
+    q.bindValue(1, code);
+    const bool ok = q.exec();
     QList<qint64> changed;
-    while (q.next())
+    while (ok && q.next())
         changed << q.value(0).toLongLong();
     q.finish();
+    if (!ok)
+        store::Database::check(q, QStringLiteral("재고를 고치지 못했습니다."));
     for (qint64 id : changed)
         Dm->DbSangpum->refreshRow(id);
 }

@@ -54,6 +54,7 @@ Database::Database(const QString& file, QObject* parent) : QObject(parent), m_fi
 
 Database::~Database()
 {
+    m_cached.clear();
     for (DataSet* ds : m_sets)
         ds->databaseGone();
     m_sets.clear();
@@ -81,6 +82,14 @@ QSqlQuery Database::prepare(const QString& sqlText)
     if (!q.prepare(sqlText))
         throw Error(QStringLiteral("SQL 문을 준비할 수 없습니다.\r%1\r%2").arg(errorText(q.lastError()), sqlText));
     return q;
+}
+
+QSqlQuery& Database::cached(const QString& sqlText)
+{
+    auto it = m_cached.find(sqlText);
+    if (it == m_cached.end())
+        it = m_cached.insert(sqlText, prepare(sqlText));
+    return *it;
 }
 
 void Database::check(const QSqlQuery& q, const QString& context)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSqlDatabase>
@@ -29,6 +30,10 @@ public:
     // Runs one statement with positional values. Throws Error on failure.
     void exec(const QString& sqlText, const QVariantList& values = {});
     QSqlQuery prepare(const QString& sqlText);
+    // A statement prepared once and kept for this connection, for the few
+    // run on every line of a sale. Not re-entrant: bind, run, read it and
+    // finish() before the same text is asked for again.
+    QSqlQuery& cached(const QString& sqlText);
     // Throws Error with context when the query failed.
     static void check(const QSqlQuery& q, const QString& context);
 
@@ -55,6 +60,7 @@ private:
     int m_depth = 0;
     bool m_doomed = false;   // an inner rollback failed: the outer one may not commit
     QList<DataSet*> m_sets;
+    QHash<QString, QSqlQuery> m_cached;
 };
 
 // RAII: commits only when commit() is called; rolls back otherwise, and
