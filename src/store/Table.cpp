@@ -422,13 +422,15 @@ bool Table::placeInserted(qint64 id)
     // by comparing keys instead.
     if (m_master) {
         const QString where = filterClause();
-        QSqlQuery q = m_db->prepare(
+        QSqlQuery& q = m_db->cached(
             QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ? AND %2").arg(quoteId(m_name), where));
-        q.addBindValue(id);
+        q.bindValue(0, id);
         const QVariantList values = filterValues();
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        if (!q.exec() || !q.next())
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i + 1, values.at(i));
+        const bool inside = q.exec() && q.next();
+        q.finish();
+        if (!inside)
             return false; // outside the detail set: the full reload decides
     }
     QVector<int> cols;
@@ -449,6 +451,10 @@ bool Table::placeInserted(qint64 id)
         return other < id;
     };
     int lo = 0, hi = int(m_ids.size());
+    // A new row mostly sorts last (the highest id among equal keys): one
+    // comparison instead of a search that reads a row at every step.
+    if (hi > 0 && before(m_ids[hi - 1]))
+        lo = hi;
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
         if (before(m_ids[mid]))
