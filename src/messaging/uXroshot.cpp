@@ -222,7 +222,7 @@ TFrmXroshot::TFrmXroshot(int source, store::DataSet* rows, QWidget* parent)
     // is gone the connection goes with it.
     connect(&xroshotService(), &XroshotService::deliveryResult, this, &TFrmXroshot::deliveryArrived);
 
-    resize(960, 640);
+    resize(1100, 660);
 }
 
 TFrmXroshot::~TFrmXroshot()
@@ -384,6 +384,8 @@ QWidget* TFrmXroshot::buildTextTab()
     QPushButton* del = button("삭제", themes);
     m_saved = new DbGrid(themes);
     m_saved->setDataSet(Dm->QrSms, Dm->DsSms);
+    m_saved->horizontalHeader()->setStretchLastSection(true);
+    themes->setMinimumWidth(320);
     auto* tv = new QVBoxLayout(themes);
     tv->addWidget(m_theme);
     auto* tb = new QHBoxLayout;
