@@ -33,6 +33,7 @@
 #include "maintenance/uDataRebuild.h"
 #include "maintenance/uDownload.h"
 #include "maintenance/uRestore.h"
+#include "messaging/uXroshot.h"
 #include "platform/Prompter.h"
 #include "platform/report/Format.h"
 #include "platform/report/Report.h"
@@ -71,6 +72,11 @@
 #include "store/Error.h"
 #include "store/uDm.h"
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -415,6 +421,47 @@ int main(int argc, char** argv)
              t.title = QStringLiteral("회원 등록 현황");
              t.margins = QMarginsF(10, 10, 12, 12);
              return new TFrmPreview(t.document());
+         }, openCustomerList, closeCustomerList},
+
+        // The message window over the customer list: the list read, then the
+        // text message with a few saved texts.
+        {"xroshot", false, [] {
+             auto* w = new TFrmXroshot(messaging::FromAnalysis, Dm->QrAnalyze);
+             w->readListClicked();
+             return w;
+         }, openCustomerList, closeCustomerList},
+        {"xroshot-text", false, [] {
+             auto* w = new TFrmXroshot(messaging::FromAnalysis, Dm->QrAnalyze);
+             w->readListClicked();
+             w->tabs()->setCurrentIndex(TFrmXroshot::TextTab);
+             w->textSubject()->setText(QStringLiteral("12월 안내"));
+             w->textBody()->setPlainText(QStringLiteral("[행복펫] 연말 미용 예약 받습니다. 12/24까지 10% 할인 *^^*"));
+             w->textCallback()->setText(QStringLiteral("0212345678"));
+             w->theme()->setCurrentIndex(0);
+             w->themeChosen(0);
+             return w;
+         },
+         [=] {
+             openCustomerList();
+             for (const auto& t : {qMakePair(3, "생일 축하드려요! 오늘 하루 행복하세요 ♡.♡"),
+                                   qMakePair(6, "[행복펫] 예약하신 미용 시간은 내일 오전입니다."),
+                                   qMakePair(5, "추운 날씨, 산책 후 발 관리 잊지 마세요 ☆")})
+                 Dm->db()->exec(QStringLiteral("INSERT INTO Emoticon (Gubun, aText) VALUES (?, ?)"),
+                                {t.first, QString::fromUtf8(t.second)});
+         },
+         [=] {
+             closeCustomerList();
+             Dm->db()->exec(QStringLiteral("DELETE FROM Emoticon"));
+         }},
+        {"xroshot-voice", false, [] {
+             auto* w = new TFrmXroshot(messaging::FromAnalysis, Dm->QrAnalyze);
+             w->tabs()->setCurrentIndex(TFrmXroshot::VoiceTab);
+             w->voiceSubject()->setText(QStringLiteral("예약 안내"));
+             w->voiceBody()->setPlainText(QStringLiteral("안녕하세요, 행복펫입니다. 내일 오전 열 시에 미용 예약이 있습니다. "
+                                                          "시간 변경은 1번, 확인은 2번을 눌러 주세요."));
+             w->answers()->setChecked(true);
+             w->answerCount()->setCurrentText(QStringLiteral("2"));
+             return w;
          }, openCustomerList, closeCustomerList},
 
         {"helpdown", false, [] {
