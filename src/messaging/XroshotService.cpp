@@ -4,7 +4,7 @@
 #include "base/IniFile.h"
 #include "base/ProgramDir.h"
 
-#include <memory>
+#include <QCoreApplication>
 
 namespace messaging {
 
@@ -77,9 +77,10 @@ XroshotService& xroshotService()
 {
     if (g_installed)
         return *g_installed;
-    static std::unique_ptr<XroshotService> own;
+    // Owned by the application, so its network side goes before Qt does.
+    static QPointer<XroshotService> own;
     if (!own)
-        own = std::make_unique<XroshotHttpClient>(XroshotSettings::load());
+        own = new XroshotHttpClient(XroshotSettings::load(), QCoreApplication::instance());
     return *own;
 }
 
