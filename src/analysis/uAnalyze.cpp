@@ -3,6 +3,7 @@
 #include "analysis/Export.h"
 #include "analysis/uIf.h"
 #include "analysis/uLabel.h"
+#include "messaging/uXroshot.h"
 #include "analysis/uTotal.h"
 #include "base/Clock.h"
 #include "base/IniFile.h"
@@ -71,10 +72,10 @@ TFrmAnalyze::TFrmAnalyze(QWidget* parent) : QDialog(parent)
     addButton("출력", &TFrmAnalyze::printClicked);
     QPushButton* close = addButton("닫기", nullptr);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    // They hand the customers over to the SMS and e-mail windows, which are
-    // not part of the program yet; until then both stay off.
+    // They hand the customer list over to the e-mail and SMS windows: on
+    // for the customer kind only.
     addButton("메일", nullptr)->setEnabled(false);
-    addButton("메세지", nullptr)->setEnabled(false);
+    addButton("메세지", &TFrmAnalyze::messageClicked)->setEnabled(false);
     bar->addSpacing(12);
 
     m_kind = new QComboBox(this);
@@ -276,6 +277,7 @@ void TFrmAnalyze::setGauge(int done, int total)
 void TFrmAnalyze::kindChosen(int index)
 {
     m_kind->setCurrentIndex(index);
+    button(QStringLiteral("메세지"))->setEnabled(index == kCustomers);
     m_conditions.clear();
     m_sort.reset();
     m_conditionList->clear();
@@ -555,6 +557,13 @@ void TFrmAnalyze::labelClicked()
         return;
     TFrmlabel dlg(Dm->QrAnalyze, this);
     Prompter::get().run(dlg);
+}
+
+void TFrmAnalyze::messageClicked()
+{
+    if (!Dm->QrAnalyze->active() || Dm->QrAnalyze->isEmpty() || m_ranKind != kCustomers)
+        return;
+    TFrmXroshot::execute(1, Dm->QrAnalyze, this);
 }
 
 void TFrmAnalyze::totalClicked()

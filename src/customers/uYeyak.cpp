@@ -1,4 +1,5 @@
 #include "customers/uYeyak.h"
+#include "messaging/uXroshot.h"
 #include "base/Clock.h"
 #include "customers/uYeyakInput.h"
 #include "platform/DbControls.h"
@@ -225,4 +226,5 @@ void TFrmYeyak::messageClicked()
         Prompter::get().info(QStringLiteral("발송할 명단이 없습니다."), this);
         return;
     }
+    TFrmXroshot::execute(2, q, this);
 }

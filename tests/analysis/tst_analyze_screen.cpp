@@ -7,6 +7,7 @@
 #include "analysis/uLabel.h"
 #include "analysis/uTotal.h"
 #include "base/IniFile.h"
+#include "messaging/uXroshot.h"
 #include "base/Login.h"
 #include "frame/uMain.h"
 #include "platform/DbControls.h"
@@ -460,6 +461,26 @@ private Q_SLOTS:
         w.kindChosen(0);
         pick(w, "우편 라벨 인쇄");
         QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmlabel"});
+    }
+
+    void messageForCustomerListsOnly()
+    {
+        threeCustomers();
+        exec("UPDATE Gomast SET Handphone = '010-2222-3333' WHERE Gono = '00002'", {});
+        TFrmAnalyze w;
+        w.kindChosen(2);
+        QVERIFY(!w.button("메세지")->isEnabled());
+        w.kindChosen(0);
+        QVERIFY(w.button("메세지")->isEnabled());
+        QStringList listed;
+        prompts->onDialog<TFrmXroshot>([&](TFrmXroshot& d) {
+            d.readListClicked();
+            for (const messaging::Recipient& r : d.recipients())
+                listed << r.name + ":" + r.mobile;
+        });
+        w.button("메세지")->click();
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmXroshot"});
+        QCOMPARE(listed, QStringList{"이민호:01022223333"});
     }
 
     void dailySummaryOfThePeriod()

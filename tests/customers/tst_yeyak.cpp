@@ -5,6 +5,7 @@
 #include "customers/uYeyak.h"
 #include "customers/uYeyakInput.h"
 #include "customers/uYeyakSelect.h"
+#include "messaging/uXroshot.h"
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
 #include "platform/report/Report.h"
@@ -210,6 +211,27 @@ private Q_SLOTS:
         prompts->onDialog<TFrmPreview>([](TFrmPreview&) {});
         screen.printClicked();
         QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmPreview"});
+    }
+
+    void messageHandsTheListToTheMessageWindow()
+    {
+        Dm->db()->exec("INSERT INTO Yeyak (gName, YDate, YTime, Tel, HandPhone) VALUES (?, ?, ?, ?, ?)",
+                       {"김 하나", "2026-12-15", "10:00", "02-123-4567", "010-1234-5678"});
+        TFrmYeyak screen;
+        screen.fromBox()->setDateText("2026-12-01");
+        screen.toBox()->setDateText("2026-12-31");
+        screen.findClicked();
+        QVector<messaging::Recipient> listed;
+        prompts->onDialog<TFrmXroshot>([&](TFrmXroshot& d) {
+            d.readListClicked();
+            listed = d.recipients();
+        });
+        screen.messageClicked();
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmXroshot"});
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed[0].name, QString("김하나"));
+        QCOMPARE(listed[0].mobile, QString("01012345678"));
+        QCOMPARE(listed[0].home, QString("021234567"));
     }
 
     void messageOnAnEmptyList()
