@@ -713,7 +713,10 @@ void Table::post()
 
     m_state = State::Browse;
     m_modified = false;
-    m_cache.remove(m_curId);
+    // An insert leaves the row the cursor was on as it was (and it is what
+    // the new row's placement compares with next).
+    if (!inserting)
+        m_cache.remove(m_curId);
     m_cache.remove(id);
     Q_EMIT stateChanged();
     Q_EMIT afterPost();
