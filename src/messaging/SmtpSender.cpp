@@ -2,115 +2,203 @@
 
 #include <QDateTime>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QSysInfo>
-#include <QTimer>
 
+#include <atomic>
 #include <curl/curl.h>
 #include <mutex>
 
 namespace messaging {
 
-struct SmtpSender::Connection {
-    int index = 0;
-    SmtpSender* owner = nullptr;
+// One message on its way, shared by the sender and the thread running it.
+// The thread alone touches the curl handle and the protocol state.
+struct SmtpSender::Transfer {
+    SmtpSender* owner = nullptr;   // only to post events to its thread
+    int connection = 0;
+    quint64 generation = 0;
+    std::atomic<bool> abort{false};
+    std::atomic<bool> ended{false};
+
     CURL* easy = nullptr;
     curl_slist* recipients = nullptr;
-    bool running = false;
-    QString address;            // of the message in flight
     QByteArray message;
-    qsizetype sent = 0;         // bytes of `message` handed to curl
-    int attempt = 0;
-    bool lastFailed = false;
-    qint64 finished = 0;
-    // Reading the protocol.
+    qsizetype sent = 0;             // bytes of `message` handed to curl
+
     QByteArray partialIn, partialOut;
-    QByteArray lastVerb;        // of the last command sent
+    QByteArray lastVerb;            // of the last command sent
     bool greeted = false;
-    bool inAuth = false;        // between AUTH and its final reply
-    bool inData = false;        // after 354: the next reply ends the message
+    bool inAuth = false;            // between AUTH and its final reply
+    bool inData = false;            // after 354: the next reply ends the message
     QStringList replyLines;
-    int failCode = 0;           // the last refusal of this transfer
+    int failCode = 0;               // the last refusal of this transfer
     QString failText;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    ~Transfer()
+    {
+        if (easy)
+            curl_easy_cleanup(easy);
+        curl_slist_free_all(recipients);
+    }
+
+    void post(std::function<void()> emitIt)
+    {
+        SmtpSender* o = owner;
+        const int n = connection;
+        const quint64 g = generation;
+        QMetaObject::invokeMethod(o, [o, n, g, emitIt = std::move(emitIt)] { o->arrive(n, g, emitIt); },
+                                  Qt::QueuedConnection);
+    }
 };
 
 namespace {
 
-CURLM* multiOf(void* m) { return static_cast<CURLM*>(m); }
+QString lineText(const QByteArray& line) { return QString::fromUtf8(line).trimmed(); }
 
-QString lineText(const QByteArray& line)
+void splitLines(QByteArray& partial, const char* data, size_t size, const std::function<void(const QByteArray&)>& each)
 {
-    return QString::fromUtf8(line).trimmed();
+    partial.append(data, qsizetype(size));
+    qsizetype end;
+    while ((end = partial.indexOf('\n')) >= 0) {
+        QByteArray line = partial.left(end);
+        partial.remove(0, end + 1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        each(line);
+    }
 }
 
 } // namespace
 
-// curl's C callbacks, forwarding to the sender.
-struct CurlCallbacks {
-    static int socket(CURL*, curl_socket_t s, int what, void* userp, void*)
-    {
-        static_cast<SmtpSender*>(userp)->watchSocket(qintptr(s), what);
-        return 0;
-    }
-    static int timer(CURLM*, long ms, void* userp)
-    {
-        static_cast<SmtpSender*>(userp)->startTimer(ms);
-        return 0;
-    }
+// What runs on a transfer's thread: curl's callbacks and the protocol reading.
+struct TransferThread {
+    using Transfer = SmtpSender::Transfer;
+
     static size_t read(char* buffer, size_t size, size_t count, void* userp)
     {
-        auto* c = static_cast<SmtpSender::Connection*>(userp);
-        const qsizetype n = qMin(qsizetype(size * count), c->message.size() - c->sent);
-        memcpy(buffer, c->message.constData() + c->sent, size_t(n));
-        c->sent += n;
+        auto* t = static_cast<Transfer*>(userp);
+        const qsizetype n = qMin(qsizetype(size * count), t->message.size() - t->sent);
+        memcpy(buffer, t->message.constData() + t->sent, size_t(n));
+        t->sent += n;
         return size_t(n);
     }
-    static void lines(QByteArray& partial, const char* data, size_t size,
-                      const std::function<void(const QByteArray&)>& each)
+
+    // Curl calls this about once a second even while it waits for a reply,
+    // which is how stop() ends a transfer stuck on a silent server.
+    static int progress(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
-        partial.append(data, qsizetype(size));
-        qsizetype end;
-        while ((end = partial.indexOf('\n')) >= 0) {
-            QByteArray line = partial.left(end);
-            partial.remove(0, end + 1);
-            if (line.endsWith('\r'))
-                line.chop(1);
-            each(line);
-        }
+        return static_cast<Transfer*>(userp)->abort.load() ? 1 : 0;
     }
+
     static int debug(CURL*, curl_infotype type, char* data, size_t size, void* userp)
     {
-        auto* c = static_cast<SmtpSender::Connection*>(userp);
+        auto* t = static_cast<Transfer*>(userp);
         if (type == CURLINFO_HEADER_IN)
-            lines(c->partialIn, data, size, [c](const QByteArray& l) { c->owner->serverLine(*c, l); });
+            splitLines(t->partialIn, data, size, [t](const QByteArray& l) { serverLine(*t, l); });
         else if (type == CURLINFO_HEADER_OUT)
-            lines(c->partialOut, data, size, [c](const QByteArray& l) { c->owner->clientLine(*c, l); });
+            splitLines(t->partialOut, data, size, [t](const QByteArray& l) { clientLine(*t, l); });
         return 0;
+    }
+
+    static void serverLine(Transfer& t, const QByteArray& line)
+    {
+        SmtpSender* o = t.owner;
+        const int n = t.connection;
+        const QString shown = QStringLiteral("S: ") + lineText(line);
+        t.post([o, n, shown] { emit o->protocolMessage(n, shown); });
+
+        const bool coded = line.size() >= 3 && isdigit(uchar(line[0])) && isdigit(uchar(line[1]))
+            && isdigit(uchar(line[2]));
+        if (!coded)
+            return;
+        t.replyLines << lineText(line.mid(4));
+        if (line.size() > 3 && line[3] == '-')
+            return;   // more lines of this reply follow
+        const int code = line.left(3).toInt();
+        const QString text = t.replyLines.join(QLatin1Char(' '));
+        t.replyLines.clear();
+
+        if (!t.greeted) {
+            t.greeted = true;
+            if (code == 220)
+                t.post([o, n] { emit o->connected(n); });
+        } else if (t.inAuth && code != 334) {
+            t.inAuth = false;
+        }
+        if (code == 354) {
+            t.inData = true;
+        } else if (t.inData) {
+            t.inData = false;
+            if (code == 250)
+                t.post([o, n] { emit o->messageSent(n); });
+        } else if (code == 250 && t.lastVerb == "MAIL") {
+            t.post([o, n] { emit o->senderAccepted(n); });
+        } else if ((code == 250 || code == 251) && t.lastVerb == "RCPT") {
+            t.post([o, n] { emit o->recipientAccepted(n); });
+        }
+
+        // The reply that ends a failed transfer is its last refusal; a later
+        // acceptance (HELO after a refused EHLO) clears it. QUIT's answer
+        // comes after the outcome and says nothing about it.
+        if (t.lastVerb != "QUIT") {
+            if (code >= 400) {
+                t.failCode = code;
+                t.failText = text;
+            } else {
+                t.failCode = 0;
+                t.failText.clear();
+            }
+        }
+    }
+
+    static void clientLine(Transfer& t, const QByteArray& line)
+    {
+        QByteArray shown = line;
+        if (t.inAuth) {
+            shown = "***";   // the login name and the password, base64
+        } else {
+            const qsizetype space = line.indexOf(' ');
+            const QByteArray verb = (space < 0 ? line : line.left(space)).toUpper();
+            if (verb == "AUTH") {
+                t.inAuth = true;
+                const QList<QByteArray> words = line.split(' ');
+                shown = words.size() > 2 ? words[0] + ' ' + words[1] + " ***" : line;
+            }
+            if (line != ".")
+                t.lastVerb = verb;
+        }
+        SmtpSender* o = t.owner;
+        const int n = t.connection;
+        const QString text = QStringLiteral("C: ") + lineText(shown);
+        t.post([o, n, text] { emit o->protocolMessage(n, text); });
+    }
+
+    static void run(std::shared_ptr<Transfer> t)
+    {
+        const CURLcode result = curl_easy_perform(t->easy);
+        int error = 0;
+        QString text;
+        if (result != CURLE_OK) {
+            if (t->failCode) {
+                error = t->failCode;
+                text = t->failText;
+            } else {
+                error = 10000 + int(result);
+                text = t->errorBuffer[0] ? QString::fromUtf8(t->errorBuffer)
+                                         : QString::fromUtf8(curl_easy_strerror(result));
+            }
+        }
+        SmtpSender* o = t->owner;
+        const int n = t->connection;
+        t->post([o, n, error, text] { o->transferDone(n, error, text); });
+        t->ended = true;
     }
 };
 
-SmtpSender::SmtpSender(QObject* parent) : MailSender(parent), m_slots(5)
+SmtpSender::SmtpSender(QObject* parent) : MailSender(parent), m_slots(5), m_connections(5)
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
-    for (int i = 0; i < m_slots.size(); ++i) {
-        auto c = std::make_unique<Connection>();
-        c->index = i;
-        c->owner = this;
-        m_connections.push_back(std::move(c));
-    }
-    m_timer = new QTimer(this);
-    m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, [this] { drive(CURL_SOCKET_TIMEOUT, 0); });
-
-    CURLM* multi = curl_multi_init();
-    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &CurlCallbacks::socket);
-    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &CurlCallbacks::timer);
-    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
-    m_multi = multi;
 
     // EHLO names this computer; a name curl would refuse falls back.
     QByteArray host = QSysInfo::machineHostName().toLatin1();
@@ -124,17 +212,12 @@ SmtpSender::SmtpSender(QObject* parent) : MailSender(parent), m_slots(5)
 
 SmtpSender::~SmtpSender()
 {
-    for (auto& c : m_connections) {
-        abort(*c);
-        if (c->easy)
-            curl_easy_cleanup(c->easy);
-        curl_slist_free_all(c->recipients);
-    }
-    curl_multi_cleanup(multiOf(m_multi));
-    for (const Watch& w : std::as_const(m_watches)) {
-        delete w.read;
-        delete w.write;
-    }
+    // Every transfer notices its stop within about a second; none may post
+    // to this object once it is gone.
+    for (int n = 0; n < m_connections.size(); ++n)
+        abort(n);
+    for (auto& t : m_threads)
+        t.second.join();
 }
 
 void SmtpSender::setSettings(const MailSettings& settings) { m_settings = settings; }
@@ -168,11 +251,11 @@ bool SmtpSender::start(QString* errorText)
     m_message = message;
 
     m_errorTexts.clear();
-    for (auto& c : m_connections) {
-        abort(*c);
-        c->attempt = 0;
-        c->lastFailed = false;
-        c->finished = 0;
+    for (int n = 0; n < m_connections.size(); ++n) {
+        abort(n);
+        m_connections[n].attempt = 0;
+        m_connections[n].lastFailed = false;
+        m_connections[n].finished = 0;
     }
     const int count = qBound(1, m_settings.connections, int(m_connections.size()));
     for (int n = 0; n < count; ++n)
@@ -187,36 +270,30 @@ void SmtpSender::retryNextExchanger(int connection) { transmit(connection, QStri
 
 void SmtpSender::transmit(int connection, const QString& retryKind)
 {
-    if (connection < 0 || connection >= int(m_connections.size()))
+    if (connection < 0 || connection >= m_connections.size())
         return;
-    Connection& c = *m_connections[size_t(connection)];
     const QString address = m_slots[connection].trimmed();
     if (address.isEmpty())
         return;
-    abort(c);
+    abort(connection);
+    reapThreads();
+    Connection& c = m_connections[connection];
+    const quint64 generation = ++c.generation;
+    c.address = address;
     if (c.lastFailed) {
         ++c.attempt;
-        post([this, connection, retryKind] { emit retrying(connection, retryKind); });
+        post(connection, generation, [this, connection, retryKind] { emit retrying(connection, retryKind); });
     } else {
         c.attempt = 1;
     }
 
-    c.address = address;
-    c.message = m_message.forRecipient(address, QDateTime::currentDateTime());
-    c.sent = 0;
-    c.partialIn.clear();
-    c.partialOut.clear();
-    c.lastVerb.clear();
-    c.greeted = c.inAuth = c.inData = false;
-    c.replyLines.clear();
-    c.failCode = 0;
-    c.failText.clear();
-    c.errorBuffer[0] = 0;
-
-    if (!c.easy)
-        c.easy = curl_easy_init();
-    CURL* e = c.easy;
-    curl_easy_reset(e);
+    auto t = std::make_shared<Transfer>();
+    t->owner = this;
+    t->connection = connection;
+    t->generation = generation;
+    t->message = m_message.forRecipient(address, QDateTime::currentDateTime());
+    t->easy = curl_easy_init();
+    CURL* e = t->easy;
 
     QByteArray host = m_settings.host.trimmed().toUtf8();
     if (host.contains(':') && !host.startsWith('['))
@@ -233,68 +310,70 @@ void SmtpSender::transmit(int connection, const QString& retryKind)
     }
     const QByteArray from = '<' + m_settings.senderAddress.trimmed().toUtf8() + '>';
     curl_easy_setopt(e, CURLOPT_MAIL_FROM, from.constData());
-    curl_slist_free_all(c.recipients);
-    c.recipients = curl_slist_append(nullptr, ('<' + address.toUtf8() + '>').constData());
-    curl_easy_setopt(e, CURLOPT_MAIL_RCPT, c.recipients);
+    t->recipients = curl_slist_append(nullptr, ('<' + address.toUtf8() + '>').constData());
+    curl_easy_setopt(e, CURLOPT_MAIL_RCPT, t->recipients);
     curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(e, CURLOPT_READFUNCTION, &CurlCallbacks::read);
-    curl_easy_setopt(e, CURLOPT_READDATA, &c);
-    curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, curl_off_t(c.message.size()));
+    curl_easy_setopt(e, CURLOPT_READFUNCTION, &TransferThread::read);
+    curl_easy_setopt(e, CURLOPT_READDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, curl_off_t(t->message.size()));
     if (m_settings.timeoutSeconds > 0)
         curl_easy_setopt(e, CURLOPT_TIMEOUT, long(m_settings.timeoutSeconds));
-    // One message per connection: every message meets a fresh greeting, and
-    // a refusal never leaves a half-open transaction for the next one.
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &TransferThread::progress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
+    // QUIT is then sent before curl returns, on the transfer's thread, and
+    // each message meets a fresh greeting; a refusal never leaves a
+    // half-open transaction for the next message.
     curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, c.errorBuffer);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
     curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);   // the debug callback only runs when verbose
-    curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &CurlCallbacks::debug);
-    curl_easy_setopt(e, CURLOPT_DEBUGDATA, &c);
-    curl_easy_setopt(e, CURLOPT_PRIVATE, &c);
+    curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &TransferThread::debug);
+    curl_easy_setopt(e, CURLOPT_DEBUGDATA, t.get());
 
+    c.transfer = t;
     c.running = true;
-    curl_multi_add_handle(multiOf(m_multi), e);
+    m_threads.emplace_back(t, std::thread(&TransferThread::run, t));
     scheduleFlush();
 }
 
-void SmtpSender::abort(Connection& c)
+void SmtpSender::abort(int connection)
 {
-    if (!c.running)
-        return;
-    c.running = false;
-    curl_multi_remove_handle(multiOf(m_multi), c.easy);
+    Connection& c = m_connections[connection];
+    if (c.transfer)
+        c.transfer->abort = true;
+    c.transfer.reset();
+    if (c.running) {
+        c.running = false;
+        ++c.generation;   // whatever it still reports is dropped
+    }
 }
 
 void SmtpSender::stop(int connection)
 {
-    if (connection >= 0 && connection < int(m_connections.size()))
-        abort(*m_connections[size_t(connection)]);
-    scheduleFlush();   // closing may have logged a last line
+    if (connection >= 0 && connection < m_connections.size())
+        abort(connection);
 }
 
 void SmtpSender::reset(int connection)
 {
-    if (connection < 0 || connection >= int(m_connections.size()))
+    if (connection < 0 || connection >= m_connections.size())
         return;
-    Connection& c = *m_connections[size_t(connection)];
-    abort(c);
-    c.attempt = 0;
-    c.lastFailed = false;
-    c.address.clear();
+    abort(connection);
+    m_connections[connection].attempt = 0;
+    m_connections[connection].lastFailed = false;
 }
 
 qint64 SmtpSender::counter(int connection) const
 {
-    return connection >= 0 && connection < int(m_connections.size())
-        ? m_connections[size_t(connection)]->finished : 0;
+    return connection >= 0 && connection < m_connections.size() ? m_connections[connection].finished : 0;
 }
 
 void SmtpSender::stopAll()
 {
-    for (auto& c : m_connections)
-        abort(*c);
-    post([this] { emit finished(); });
-    scheduleFlush();
+    for (int n = 0; n < m_connections.size(); ++n)
+        abort(n);
+    post(-1, 0, [this] { emit finished(); });
 }
 
 QString SmtpSender::errorText(int error) const
@@ -307,165 +386,47 @@ QString SmtpSender::errorText(int error) const
     return QString();
 }
 
-void SmtpSender::watchSocket(qintptr socket, int what)
+void SmtpSender::transferDone(int connection, int error, const QString& text)
 {
-    Watch& w = m_watches[socket];
-    if (what == CURL_POLL_REMOVE) {
-        for (QSocketNotifier* n : {w.read, w.write})
-            if (n) {
-                n->setEnabled(false);
-                n->deleteLater();   // it may be the one whose signal is running
-            }
-        m_watches.remove(socket);
+    Connection& c = m_connections[connection];
+    c.running = false;
+    c.transfer.reset();
+    reapThreads();
+    ++c.finished;
+    const int attempt = c.attempt;
+    const QString address = c.address;
+    c.lastFailed = error != 0;
+    if (error == 0) {
+        emit processed(connection, attempt, -1, 0, address);
+        emit closedAfterMessage(connection);
         return;
     }
-    auto make = [this, socket](QSocketNotifier::Type type, int event) {
-        auto* n = new QSocketNotifier(socket, type, this);
-        connect(n, &QSocketNotifier::activated, this, [this, socket, event] { drive(socket, event); });
-        return n;
-    };
-    if (!w.read)
-        w.read = make(QSocketNotifier::Read, CURL_CSELECT_IN);
-    if (!w.write)
-        w.write = make(QSocketNotifier::Write, CURL_CSELECT_OUT);
-    w.read->setEnabled(what == CURL_POLL_IN || what == CURL_POLL_INOUT);
-    w.write->setEnabled(what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
+    m_errorTexts.insert(error, text);
+    emit processed(connection, attempt, -1, error, address);
 }
 
-void SmtpSender::startTimer(long milliseconds)
+void SmtpSender::arrive(int connection, quint64 generation, std::function<void()> emitIt)
 {
-    if (milliseconds < 0)
-        m_timer->stop();
-    else
-        m_timer->start(int(milliseconds));
-}
-
-void SmtpSender::drive(qintptr socket, int events)
-{
-    int running = 0;
-    curl_multi_socket_action(multiOf(m_multi), curl_socket_t(socket), events, &running);
-    collectFinished();
+    m_events.push_back({connection, generation, std::move(emitIt)});
     flush();
 }
 
-void SmtpSender::collectFinished()
+void SmtpSender::post(int connection, quint64 generation, std::function<void()> emitIt)
 {
-    int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multiOf(m_multi), &left)) {
-        if (msg->msg != CURLMSG_DONE)
-            continue;
-        Connection* c = nullptr;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &c);
-        const CURLcode result = msg->data.result;
-        if (!c || !c->running)
-            continue;
-        c->running = false;
-        curl_multi_remove_handle(multiOf(m_multi), c->easy);
-        ++c->finished;
-        const int n = c->index;
-        const int attempt = c->attempt;
-        const QString address = c->address;
-        if (result == CURLE_OK) {
-            c->lastFailed = false;
-            post([this, n, attempt, address] {
-                emit processed(n, attempt, -1, 0, address);
-                emit closedAfterMessage(n);
-            });
-            continue;
-        }
-        c->lastFailed = true;
-        int error;
-        QString text;
-        if (c->failCode) {
-            error = c->failCode;
-            text = c->failText;
+    m_events.push_back({connection, generation, std::move(emitIt)});
+    scheduleFlush();
+}
+
+void SmtpSender::reapThreads()
+{
+    for (auto it = m_threads.begin(); it != m_threads.end();) {
+        if (it->first->ended) {
+            it->second.join();   // past its last step: returns at once
+            it = m_threads.erase(it);
         } else {
-            error = 10000 + int(result);
-            text = c->errorBuffer[0] ? QString::fromUtf8(c->errorBuffer)
-                                     : QString::fromUtf8(curl_easy_strerror(result));
-        }
-        post([this, n, attempt, error, text, address] {
-            // Set as the event goes out, so errorText() answers for this very
-            // failure even when another connection met the same code since.
-            m_errorTexts.insert(error, text);
-            emit processed(n, attempt, -1, error, address);
-        });
-    }
-}
-
-void SmtpSender::serverLine(Connection& c, const QByteArray& line)
-{
-    const int n = c.index;
-    const QString shown = QStringLiteral("S: ") + lineText(line);
-    post([this, n, shown] { emit protocolMessage(n, shown); });
-
-    const bool coded = line.size() >= 3 && isdigit(uchar(line[0])) && isdigit(uchar(line[1])) && isdigit(uchar(line[2]));
-    if (!coded)
-        return;
-    c.replyLines << lineText(line.mid(4));
-    if (line.size() > 3 && line[3] == '-')
-        return;   // more lines of this reply follow
-    const int code = line.left(3).toInt();
-    const QString text = c.replyLines.join(QLatin1Char(' '));
-    c.replyLines.clear();
-
-    if (!c.greeted) {
-        c.greeted = true;
-        if (code == 220)
-            post([this, n] { emit connected(n); });
-    } else if (c.inAuth && code != 334) {
-        c.inAuth = false;
-    }
-    if (code == 354) {
-        c.inData = true;
-    } else if (c.inData) {
-        c.inData = false;
-        if (code == 250)
-            post([this, n] { emit messageSent(n); });
-    } else if (code == 250 && c.lastVerb == "MAIL") {
-        post([this, n] { emit senderAccepted(n); });
-    } else if ((code == 250 || code == 251) && c.lastVerb == "RCPT") {
-        post([this, n] { emit recipientAccepted(n); });
-    }
-
-    // The reply that ends a failed transfer is its last refusal; a later
-    // acceptance (HELO after a refused EHLO) clears it. QUIT's answer comes
-    // after the outcome and says nothing about it.
-    if (c.lastVerb != "QUIT") {
-        if (code >= 400) {
-            c.failCode = code;
-            c.failText = text;
-        } else {
-            c.failCode = 0;
-            c.failText.clear();
+            ++it;
         }
     }
-}
-
-void SmtpSender::clientLine(Connection& c, const QByteArray& line)
-{
-    QByteArray shown = line;
-    if (c.inAuth) {
-        shown = "***";   // the login name and password, base64
-    } else {
-        const qsizetype space = line.indexOf(' ');
-        const QByteArray verb = (space < 0 ? line : line.left(space)).toUpper();
-        if (verb == "AUTH") {
-            c.inAuth = true;
-            const QList<QByteArray> words = line.split(' ');
-            shown = words.size() > 2 ? words[0] + ' ' + words[1] + " ***" : line;
-        }
-        if (line != ".")
-            c.lastVerb = verb;
-    }
-    const int n = c.index;
-    const QString text = QStringLiteral("C: ") + lineText(shown);
-    post([this, n, text] { emit protocolMessage(n, text); });
-}
-
-void SmtpSender::post(std::function<void()> event)
-{
-    m_events.push_back(std::move(event));
 }
 
 void SmtpSender::scheduleFlush()
@@ -481,16 +442,19 @@ void SmtpSender::scheduleFlush()
 
 void SmtpSender::flush()
 {
-    // One event at a time, never from inside curl nor inside a handler: a
-    // handler that opens a dialog lets further events wait until it returns.
+    // One event at a time and never inside a handler: a handler that opens a
+    // dialog lets further events wait until it returns. An event of a
+    // transfer stopped since is dropped.
     if (m_flushing)
         return;
     m_flushing = true;
     QPointer<SmtpSender> alive(this);
     while (!m_events.empty()) {
-        std::function<void()> event = std::move(m_events.front());
+        Event e = std::move(m_events.front());
         m_events.pop_front();
-        event();
+        if (e.connection >= 0 && e.generation != m_connections[e.connection].generation)
+            continue;
+        e.emitIt();
         if (!alive)
             return;
     }

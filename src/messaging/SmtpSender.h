@@ -2,24 +2,23 @@
 #include "messaging/MailSender.h"
 #include "messaging/MimeMessage.h"
 
-#include <QHash>
 #include <QVector>
+#include <QHash>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
-class QSocketNotifier;
-class QTimer;
-
-// The sender on libcurl's SMTP: one easy handle per connection, all of them
-// on one multi handle driven by socket notifiers and a timer on the thread
-// the sender lives in, so the window keeps answering while mail goes out.
-//
-// Each message is one transfer on a connection of its own: greeting, EHLO,
-// STARTTLS when the server offers it (certificates checked), AUTH LOGIN,
-// MAIL, RCPT, DATA, QUIT. Events are read from the protocol as curl logs it
-// and handed out only after curl has returned, one at a time, so a handler
-// may call send(), stop() or reset() at once.
+// The sender on libcurl's SMTP. Each message is one transfer on a connection
+// of its own (greeting, EHLO, STARTTLS when the server offers it with the
+// certificate checked, AUTH LOGIN, MAIL, RCPT, DATA, QUIT), run by curl on a
+// thread of that connection: curl waits for the reply to the end of the data
+// and to QUIT without returning, so a slow server would otherwise hold up the
+// window and the other connections. Events are read from the protocol as
+// curl logs it, brought to the thread the sender lives in and handed out
+// there one at a time, never from inside a call of ours, so a handler may
+// call send(), stop() or reset() at once.
 //
 // counter(n) is the number of messages connection n has finished, sent or
 // failed, since start(); reset() leaves it.
@@ -47,38 +46,43 @@ public:
     void stopAll() override;
     QString errorText(int error) const override;
 
-    struct Connection;
+    struct Transfer;
 
 private:
-    struct Watch {
-        QSocketNotifier* read = nullptr;
-        QSocketNotifier* write = nullptr;
+    struct Connection {
+        quint64 generation = 0;   // events of an earlier transfer are dropped
+        bool running = false;
+        int attempt = 0;
+        bool lastFailed = false;
+        qint64 finished = 0;
+        QString address;          // of the last transfer
+        std::shared_ptr<Transfer> transfer;
+    };
+    struct Event {
+        int connection;           // -1: of the sender as a whole
+        quint64 generation;
+        std::function<void()> emitIt;
     };
 
     void transmit(int connection, const QString& retryKind);
-    void abort(Connection& c);
-    void drive(qintptr socket, int events);
-    void collectFinished();
-    void post(std::function<void()> event);
+    void abort(int connection);
+    void arrive(int connection, quint64 generation, std::function<void()> emitIt);
+    void post(int connection, quint64 generation, std::function<void()> emitIt);
+    void reapThreads();
     void flush();
     void scheduleFlush();
+    void transferDone(int connection, int error, const QString& text);
 
-    // Called from curl's callbacks.
-    void watchSocket(qintptr socket, int what);
-    void startTimer(long milliseconds);
-    void serverLine(Connection& c, const QByteArray& line);
-    void clientLine(Connection& c, const QByteArray& line);
-
-    friend struct CurlCallbacks;
+    friend struct TransferThread;
 
     MailSettings m_settings;
     MimeMessage m_message;
     QVector<QString> m_slots;
-    std::vector<std::unique_ptr<Connection>> m_connections;
-    void* m_multi = nullptr;
-    QTimer* m_timer = nullptr;
-    QHash<qintptr, Watch> m_watches;
-    std::deque<std::function<void()>> m_events;
+    QVector<Connection> m_connections;
+    // Every transfer's thread until it has ended and been joined; a stopped
+    // transfer's thread runs on alone for up to a second.
+    std::vector<std::pair<std::shared_ptr<Transfer>, std::thread>> m_threads;
+    std::deque<Event> m_events;
     bool m_flushing = false;
     bool m_flushScheduled = false;
     QHash<int, QString> m_errorTexts;
