@@ -92,7 +92,12 @@ def serve(args):
         loop = asyncio.get_running_loop()
         server = await loop.create_server(factory, "127.0.0.1", 0)
         print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
-        await server.serve_forever()
+        # Ends with the test that started it, even one killed midway: its
+        # end of our standard input closes then.
+        gone = asyncio.Event()
+        loop.add_reader(sys.stdin.fileno(), lambda: os.read(sys.stdin.fileno(), 4096) or gone.set())
+        await gone.wait()
+        server.close()
 
     asyncio.run(main())
 
