@@ -1,5 +1,7 @@
 #include "messaging/SmtpSender.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QPointer>
 #include <QSysInfo>
@@ -285,6 +287,18 @@ void SmtpSender::transmit(int connection, const QString& retryKind)
         post(connection, generation, [this, connection, retryKind] { emit retrying(connection, retryKind); });
     } else {
         c.attempt = 1;
+    }
+    // The address goes into the RCPT command as it is: a blank, a bracket or
+    // a control character would end it or start another command.
+    const bool usable = std::none_of(address.cbegin(), address.cend(), [](QChar ch) {
+        return ch.unicode() <= 0x20 || ch.unicode() == 0x7f || ch == QLatin1Char('<') || ch == QLatin1Char('>');
+    });
+    if (!usable) {
+        c.running = true;
+        post(connection, generation, [this, connection] {
+            transferDone(connection, 501, QStringLiteral("받는 사람 주소가 올바르지 않습니다."));
+        });
+        return;
     }
 
     auto t = std::make_shared<Transfer>();

@@ -213,6 +213,7 @@ private slots:
     void koreanTextDecodesBack();
     void wrongPasswordFailsEveryRecipient();
     void refusedRecipientFailsAlone();
+    void addressThatWouldBreakTheCommandIsRefused();
     void serverStoppingMidRunIsANetworkErrorSentAgainOnce();
     void silentServerHoldsUpNoOtherConnection();
     void unreadableAttachmentSendsNothing();
@@ -434,6 +435,26 @@ void TestSmtp::refusedRecipientFailsAlone()
     arrived.sort();
     QCOMPARE(arrived, (QStringList{"a@example.com", "b@example.com", "c@example.com"}));
     QCOMPARE(QSet<QString>(run.sent.begin(), run.sent.end()), QSet<QString>(arrived.begin(), arrived.end()));
+}
+
+void TestSmtp::addressThatWouldBreakTheCommandIsRefused()
+{
+    SmtpServer server;
+    const QString bad = QStringLiteral("x@example.com>\r\nRCPT TO:<evil@example.com");
+    Run run(settingsFor(server.port()), {QStringLiteral("a@example.com"), bad, QStringLiteral("b@example.com")});
+    QString error;
+    QVERIFY2(run.begin(&error), qPrintable(error));
+    QVERIFY(run.finish());
+
+    QCOMPARE(run.failed.size(), 1);
+    QCOMPARE(run.failed[0].address, bad);
+    QCOMPARE(run.failed[0].error, 501);
+    QStringList arrived;
+    for (const QJsonValue& v : server.messages())
+        for (const QJsonValue& r : v.toObject()["rcpt"].toArray())
+            arrived << r.toString();
+    arrived.sort();
+    QCOMPARE(arrived, (QStringList{"a@example.com", "b@example.com"}));
 }
 
 void TestSmtp::serverStoppingMidRunIsANetworkErrorSentAgainOnce()
