@@ -3,12 +3,14 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGlyphRun>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <zint.h>
 #include <deque>
+#include <vector>
 
 namespace report {
 
@@ -168,9 +170,51 @@ FontCache& fontCache()
     return cache;
 }
 
+// The single-line texts of a page, gathered into one glyph run per font:
+// the PDF writer's cost is per run drawn, and a list page has hundreds of
+// cells in two or three fonts. Drawn before anything that could cover them.
+class TextBatch {
+public:
+    void add(const QGlyphRun& run, const QPointF& at)
+    {
+        Pending* p = nullptr;
+        for (Pending& q : m_pending)
+            if (q.font == run.rawFont()) {
+                p = &q;
+                break;
+            }
+        if (!p) {
+            m_pending.push_back(Pending{run.rawFont(), {}, {}});
+            p = &m_pending.back();
+        }
+        p->indexes += run.glyphIndexes();
+        for (const QPointF& pos : run.positions())
+            p->positions.push_back(pos + at);
+    }
+    void flush(QPainter& p)
+    {
+        for (const Pending& q : m_pending) {
+            QGlyphRun run;
+            run.setRawFont(q.font);
+            run.setGlyphIndexes(q.indexes);
+            run.setPositions(q.positions);
+            p.drawGlyphRun(QPointF(0, 0), run);
+        }
+        m_pending.clear();
+    }
+
+private:
+    struct Pending {
+        QRawFont font;
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+    };
+    std::vector<Pending> m_pending;
+};
+
 // One line of text in r, vertically centred, as the rectangle layout places
 // a single line, from its shaped glyphs.
-void drawLine(QPainter& p, FontCache& fonts, const QRectF& r, Align align, const QString& text)
+void drawLine(TextBatch& batch, FontCache& fonts, const QRectF& r, Align align, const QString& text)
 {
     const FontCache::Shaped& s = fonts.shaped(text);
     qreal x = r.left();
@@ -180,12 +224,13 @@ void drawLine(QPainter& p, FontCache& fonts, const QRectF& r, Align align, const
         x = r.left() + (r.width() - s.advance) / 2;
     const QPointF at(x, r.top() + (r.height() - fonts.metrics().height()) / 2);
     for (const QGlyphRun& run : s.runs)
-        p.drawGlyphRun(at, run);
+        batch.add(run, at);
 }
 
 void render(const Document& doc, int page, QPainter& p, const QRectF& target)
 {
     FontCache& fonts = fontCache();
+    TextBatch batch;
     const QFont* current = nullptr;
     bool textPen = false;
     if (page < 0 || page >= doc.pages.size() || doc.pageMm.isEmpty())
@@ -212,10 +257,11 @@ void render(const Document& doc, int page, QPainter& p, const QRectF& target)
                 current = &font;
             }
             if (it.text.contains(QLatin1Char('\n'))) {
+                batch.flush(p);
                 const int h = it.align == Right ? Qt::AlignRight : it.align == Center ? Qt::AlignHCenter : Qt::AlignLeft;
                 p.drawText(r, h | Qt::AlignTop | Qt::TextDontClip, it.text);
             } else {
-                drawLine(p, fonts, r, it.align, it.text);
+                drawLine(batch, fonts, r, it.align, it.text);
             }
             break;
         }
@@ -231,18 +277,21 @@ void render(const Document& doc, int page, QPainter& p, const QRectF& target)
             p.drawLine(r.topLeft(), r.bottomRight());
             break;
         case Item::Picture: {
+            batch.flush(p);
             const QImage img = it.image.isNull() ? QImage::fromData(it.data) : it.image;
             if (!img.isNull())
                 p.drawImage(r, img);
             break;
         }
         case Item::Barcode:
+            batch.flush(p);
             drawBarcode(p, it.text, r);
             current = nullptr;
             textPen = false;
             break;
         }
     }
+    batch.flush(p);
     p.restore();
 }
 
