@@ -84,7 +84,7 @@ TFrmEmail::TFrmEmail(const QStringList& addresses, QWidget* parent)
     inputhint::hangul(m_subject);
     m_attachments = new QPlainTextEdit(message);
     m_attachments->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_attachments->setMaximumHeight(60);
+    m_attachments->setMaximumHeight(50);
     m_attach = new QPushButton(QStringLiteral("파일첨부"), message);
     m_html = new QRadioButton(QStringLiteral("HTML"), message);
     m_text = new QRadioButton(QStringLiteral("Text"), message);
@@ -148,7 +148,9 @@ TFrmEmail::TFrmEmail(const QStringList& addresses, QWidget* parent)
     m_table->horizontalHeader()->setSectionResizeMode(StateColumn, QHeaderView::Stretch);
     m_table->setColumnWidth(AttemptColumn, 50);
     m_table->setColumnWidth(TickColumn, 70);
-    m_table->setMinimumHeight(m_table->horizontalHeader()->sizeHint().height()
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    // Room for the five connections and no more: the rest goes to the body.
+    m_table->setFixedHeight(m_table->horizontalHeader()->sizeHint().height()
                               + kConnections * m_table->verticalHeader()->defaultSectionSize() + 4);
     m_log = new QPlainTextEdit(this);
     m_log->setReadOnly(true);
@@ -178,7 +180,7 @@ TFrmEmail::TFrmEmail(const QStringList& addresses, QWidget* parent)
     main->addLayout(top, 1);
     main->addWidget(m_table);
     main->addWidget(m_log);
-    m_log->setMaximumHeight(110);
+    m_log->setMaximumHeight(90);
     resize(1000, 720);
 
     m_timer = new QTimer(this);
@@ -285,10 +287,14 @@ void TFrmEmail::activate()
     const IniFile ini(iniPath());
     if (!ini.exists())
         return;
-    m_server->setText(ini.readString(kServerSection, kKey));
-    m_user->setText(ini.readString(kUserSection, kKey));
-    m_senderName->setText(ini.readString(kNameSection, kKey));
-    m_senderAddress->setText(ini.readString(kFromSection, kKey));
+    const QList<QPair<QString, QLineEdit*>> boxes{{kServerSection, m_server},
+                                                  {kUserSection, m_user},
+                                                  {kNameSection, m_senderName},
+                                                  {kFromSection, m_senderAddress}};
+    // A value never saved leaves its box as it is.
+    for (const auto& b : boxes)
+        if (ini.hasKey(b.first, kKey))
+            b.second->setText(ini.readString(b.first, kKey));
 }
 
 void TFrmEmail::done(int result)
