@@ -34,6 +34,7 @@
 #include "maintenance/uDownload.h"
 #include "maintenance/uRestore.h"
 #include "messaging/uXroshot.h"
+#include "messaging/uEmail.h"
 #include "platform/Prompter.h"
 #include "platform/report/Format.h"
 #include "platform/report/Report.h"
@@ -81,8 +82,10 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTextStream>
 #include <QTimer>
@@ -477,6 +480,26 @@ int main(int argc, char** argv)
          }, {}, {}},
         {"download", false, [] { return new TFrmDownload; }, {}, {}},
         {"zipcodedownload", false, [] { return new TFrmZipcodeDownload; }, {}, {}},
+
+        // The e-mail window as the analysis screen opens it, its message written.
+        {"email", false, [] {
+             auto* e = new TFrmEmail({QStringLiteral("kim.minji@naver.com"), QStringLiteral("parkjh77@daum.net"),
+                                      QStringLiteral("choco.mom@gmail.com"), QStringLiteral("lee.sy@hanmail.net"),
+                                      QStringLiteral("bori0815@nate.com"), QStringLiteral("jung.hana@kakao.com"),
+                                      QStringLiteral("yoon_dh@naver.com")});
+             e->serverBox()->setText(QStringLiteral("smtp.naver.com:587"));
+             e->userBox()->setText(QStringLiteral("happypet"));
+             e->passwordBox()->setText(QStringLiteral("password"));
+             e->senderNameBox()->setText(QStringLiteral("행복펫샵"));
+             e->senderAddressBox()->setText(QStringLiteral("happypet@naver.com"));
+             e->subjectBox()->setText(QStringLiteral("[행복펫샵] 12월 미용 20% 할인 안내"));
+             e->bodyBox()->setPlainText(QStringLiteral(
+                 "<p>안녕하세요, 행복펫샵입니다.</p>\n"
+                 "<p>12월 한 달 동안 미용을 20% 할인해 드립니다.<br>\n"
+                 "예약은 전화(02-123-4567)로 부탁드립니다.</p>\n"
+                 "<p>감사합니다.</p>"));
+             return e;
+         }, {}, {}},
 
         // The analysis lists: customers of a number range by name, newest
         // first; the last month's product sales of one staff member by amount.
