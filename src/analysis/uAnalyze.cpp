@@ -3,6 +3,7 @@
 #include "analysis/Export.h"
 #include "analysis/uIf.h"
 #include "analysis/uLabel.h"
+#include "messaging/uEmail.h"
 #include "messaging/uXroshot.h"
 #include "analysis/uTotal.h"
 #include "base/Clock.h"
@@ -74,7 +75,7 @@ TFrmAnalyze::TFrmAnalyze(QWidget* parent) : QDialog(parent)
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     // They hand the customer list over to the e-mail and SMS windows: on
     // for the customer kind only.
-    addButton("메일", nullptr)->setEnabled(false);
+    addButton("메일", &TFrmAnalyze::mailClicked)->setEnabled(false);
     addButton("메세지", &TFrmAnalyze::messageClicked)->setEnabled(false);
     bar->addSpacing(12);
 
@@ -278,6 +279,7 @@ void TFrmAnalyze::kindChosen(int index)
 {
     m_kind->setCurrentIndex(index);
     button(QStringLiteral("메세지"))->setEnabled(index == kCustomers);
+    button(QStringLiteral("메일"))->setEnabled(index == kCustomers);
     m_conditions.clear();
     m_sort.reset();
     m_conditionList->clear();
@@ -564,6 +566,17 @@ void TFrmAnalyze::messageClicked()
     if (!Dm->QrAnalyze->active() || Dm->QrAnalyze->isEmpty() || m_ranKind != kCustomers)
         return;
     TFrmXroshot::execute(1, Dm->QrAnalyze, this);
+}
+
+void TFrmAnalyze::mailClicked()
+{
+    if (!Dm->QrAnalyze->active() || Dm->QrAnalyze->isEmpty() || m_ranKind != kCustomers)
+        return;
+    TFrmEmail::execute(analysis::mailRecipients(*Dm->QrAnalyze, [this](int done, int total) {
+                           m_gauge->setMaximum(total);
+                           m_gauge->setValue(done);
+                       }),
+                       this);
 }
 
 void TFrmAnalyze::totalClicked()

@@ -71,6 +71,7 @@ public Q_SLOTS:
     void labelClicked();         // "우편 라벨 인쇄"
     void totalClicked();         // "평균 합계"
     void messageClicked();       // "메세지"
+    void mailClicked();          // "메일"
     void hideColumn();           // "현재필드 숨기기"
     void showColumns();          // "숨긴필드 보이기"
     void deleteCondition();      // "조건 삭제" on the selected condition

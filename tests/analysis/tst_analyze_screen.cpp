@@ -7,6 +7,7 @@
 #include "analysis/uLabel.h"
 #include "analysis/uTotal.h"
 #include "base/IniFile.h"
+#include "messaging/uEmail.h"
 #include "messaging/uXroshot.h"
 #include "base/Login.h"
 #include "frame/uMain.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -481,6 +483,23 @@ private Q_SLOTS:
         w.button("메세지")->click();
         QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmXroshot"});
         QCOMPARE(listed, QStringList{"이민호:01022223333"});
+    }
+
+    void mailForCustomerListsOnly()
+    {
+        threeCustomers();
+        exec("UPDATE Gomast SET Email = ' kim@petmail.kr ' WHERE Gono = '00001'", {});
+        exec("UPDATE Gomast SET Email = '@nowhere' WHERE Gono = '00002'", {});
+        TFrmAnalyze w;
+        w.kindChosen(3);
+        QVERIFY(!w.button("메일")->isEnabled());
+        w.kindChosen(0);
+        QVERIFY(w.button("메일")->isEnabled());
+        QString pending;
+        prompts->onDialog<TFrmEmail>([&](TFrmEmail& d) { pending = d.pendingBox()->toPlainText(); });
+        w.button("메일")->click();
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmEmail"});
+        QCOMPARE(pending.trimmed(), QString("kim@petmail.kr"));
     }
 
     void dailySummaryOfThePeriod()
