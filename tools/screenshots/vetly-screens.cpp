@@ -72,6 +72,7 @@
 #include "store/CreateDB.h"
 #include "store/Error.h"
 #include "store/uDm.h"
+#include "web/uDspWeb.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -80,6 +81,7 @@
 #include <QTabWidget>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -87,7 +89,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTextStream>
+#include <QWebEngineView>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -185,10 +189,42 @@ void cancelAll()
             t->cancel();
 }
 
+// A page like the service's sending results, from a local file.
+QWidget* webWindow()
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("result.html"));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(R"(<html><head><meta charset="utf-8"><title>전송결과 확인</title><style>
+body{font-family:sans-serif;margin:16px} table{border-collapse:collapse} td,th{border:1px solid #999;padding:4px 10px}
+th{background:#dde6f0}</style></head><body><h2>전송결과 확인</h2><p>아이디: shop01</p>
+<table><tr><th>전송일시</th><th>구분</th><th>제목</th><th>건수</th><th>성공</th><th>실패</th></tr>
+<tr><td>2026-12-01 09:30</td><td>문자</td><td>12월 미용 할인 안내</td><td>152</td><td>149</td><td>3</td></tr>
+<tr><td>2026-12-03 14:10</td><td>음성</td><td>예약 확인</td><td>12</td><td>12</td><td>0</td></tr>
+<tr><td>2026-12-08 10:00</td><td>문자</td><td>호텔 이용 안내</td><td>48</td><td>47</td><td>1</td></tr>
+</table><p><a href="https://www.example.com/">이용요금 조회</a></p></body></html>)");
+    f.close();
+    auto* w = new TFrmDspWeb;
+    messaging::WebPageRequest r;
+    r.url = QUrl::fromLocalFile(path);
+    QEventLoop loop;
+    QObject::connect(w->view(), &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    w->show();
+    w->load(r);
+    loop.exec();
+    // The engine draws the page a moment after it has loaded.
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return w;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    prepareWebEngine();
     QApplication app(argc, argv);
     useKorean(app);
     skin::apply(app);
@@ -479,6 +515,7 @@ int main(int argc, char** argv)
              return d;
          }, {}, {}},
         {"download", false, [] { return new TFrmDownload; }, {}, {}},
+        {"dspweb", false, webWindow, {}, {}},
         {"zipcodedownload", false, [] { return new TFrmZipcodeDownload; }, {}, {}},
 
         // The e-mail window as the analysis screen opens it, its message written.
