@@ -420,18 +420,28 @@ bool Table::placeInserted(qint64 id)
     // Reading every row id again after each insert made a ten-line stock-in
     // read a vendor's whole history ten times; the new row's place is found
     // by comparing keys instead.
+    const QVector<QVariant> mine = rowById(id);
     if (m_master) {
-        const QString where = filterClause();
-        QSqlQuery& q = m_db->cached(
-            QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ? AND %2").arg(quoteId(m_name), where));
-        q.bindValue(0, id);
-        const QVariantList values = filterValues();
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i + 1, values.at(i));
-        const bool inside = q.exec() && q.next();
-        q.finish();
-        if (!inside)
-            return false; // outside the detail set: the full reload decides
+        // The row carries the master's values as they were linked: it is in
+        // the detail set without asking the database.
+        bool linked = m_detailFields.size() == m_linkValues.size();
+        for (int i = 0; linked && i < m_detailFields.size(); ++i) {
+            const QVariant& v = mine.value(fieldIndex(m_detailFields[i]));
+            linked = !v.isNull() && !m_linkValues[i].isNull() && v.toString() == m_linkValues[i].toString();
+        }
+        if (!linked) {
+            const QString where = filterClause();
+            QSqlQuery& q = m_db->cached(
+                QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ? AND %2").arg(quoteId(m_name), where));
+            q.bindValue(0, id);
+            const QVariantList values = filterValues();
+            for (int i = 0; i < values.size(); ++i)
+                q.bindValue(i + 1, values.at(i));
+            const bool inside = q.exec() && q.next();
+            q.finish();
+            if (!inside)
+                return false; // outside the detail set: the full reload decides
+        }
     }
     QVector<int> cols;
     for (const QString& f : m_orderFields) {
@@ -440,7 +450,6 @@ bool Table::placeInserted(qint64 id)
             return false;
         cols << c;
     }
-    const QVector<QVariant> mine = rowById(id);
     auto before = [&](qint64 other) {
         const QVector<QVariant>& row = rowById(other);
         for (int c : cols) {
