@@ -1,4 +1,5 @@
 #pragma once
+#include "LoopbackPeer.h"
 // The maker's download server, played by tools/download-server.py on
 // loopback over a folder the test fills.
 #include <QDir>
@@ -12,19 +13,7 @@ class DownloadServer {
 public:
     DownloadServer()
     {
-        m_proc.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_proc.setArguments({QStringLiteral(VETLY_DOWNLOAD_SERVER), m_root.path()});
-        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_proc.start();
-        if (!m_proc.waitForStarted(10000))
-            qFatal("the download server did not start");
-        while (!m_proc.canReadLine())
-            if (!m_proc.waitForReadyRead(10000))
-                qFatal("the download server told no port");
-        const QByteArray line = m_proc.readLine().trimmed();
-        if (!line.startsWith("PORT "))
-            qFatal("the download server said %s", line.constData());
-        m_port = line.mid(5).toInt();
+        m_port = startLoopbackPeer(m_proc, {QStringLiteral(VETLY_DOWNLOAD_SERVER), m_root.path()}, "download server");
     }
     ~DownloadServer()
     {

@@ -1,4 +1,5 @@
 #pragma once
+#include "LoopbackPeer.h"
 // aiosmtpd on loopback, played by smtp_server.py (VETLY_SMTP_SERVER), for the
 // mail sender's and the e-mail window's tests.
 #include <QFile>
@@ -19,21 +20,9 @@ public:
     explicit SmtpServer(const QStringList& extra = {})
     {
         m_box = m_dir.path() + QStringLiteral("/box");
-        m_proc.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_proc.setArguments(QStringList{QStringLiteral(VETLY_SMTP_SERVER), QStringLiteral("serve"), m_box,
-                                        QStringLiteral("--user"), kUser, QStringLiteral("--password"), kPassword}
-                            + extra);
-        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_proc.start();
-        if (!m_proc.waitForStarted(10000))
-            qFatal("the mail server did not start");
-        while (!m_proc.canReadLine())
-            if (!m_proc.waitForReadyRead(10000))
-                qFatal("the mail server told no port");
-        const QByteArray line = m_proc.readLine().trimmed();
-        if (!line.startsWith("PORT "))
-            qFatal("the mail server said %s", line.constData());
-        m_port = line.mid(5).toInt();
+        const QStringList args{QStringLiteral(VETLY_SMTP_SERVER), QStringLiteral("serve"), m_box,
+                               QStringLiteral("--user"), kUser, QStringLiteral("--password"), kPassword};
+        m_port = startLoopbackPeer(m_proc, args + extra, "mail server");
     }
     ~SmtpServer() { kill(); }
 

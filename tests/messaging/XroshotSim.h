@@ -1,4 +1,5 @@
 #pragma once
+#include "LoopbackPeer.h"
 // The messaging gateway, played by tools/xroshot-sim.py on loopback. The
 // target that includes this defines VETLY_XROSHOT_SIM as the script's path.
 #include <QEventLoop>
@@ -20,19 +21,8 @@ public:
     explicit XroshotSim(const QStringList& options = {}, const QString& scheme = QStringLiteral("http"))
         : m_scheme(scheme)
     {
-        m_proc.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_proc.setArguments(QStringList{QStringLiteral(VETLY_XROSHOT_SIM), QStringLiteral("--base"), base()} + options);
-        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_proc.start();
-        if (!m_proc.waitForStarted(10000))
-            qFatal("the messaging simulator did not start");
-        while (!m_proc.canReadLine())
-            if (!m_proc.waitForReadyRead(10000))
-                qFatal("the messaging simulator told no port");
-        const QByteArray line = m_proc.readLine().trimmed();
-        if (!line.startsWith("PORT "))
-            qFatal("the messaging simulator said %s", line.constData());
-        m_port = line.mid(5).toInt();
+        const QStringList args{QStringLiteral(VETLY_XROSHOT_SIM), QStringLiteral("--base"), base()};
+        m_port = startLoopbackPeer(m_proc, args + options, "messaging simulator");
     }
     ~XroshotSim()
     {
