@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include "PtyPair.h"
 #include <QTest>
 #include <memory>
 
@@ -23,13 +24,12 @@ class TstCardReaderScreen : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<ScreenFixture> fixture;
-    std::unique_ptr<QTemporaryDir> ptys;
-    std::unique_ptr<QProcess> socat;
+    std::unique_ptr<PtyPair> pty;
     std::unique_ptr<QProcess> sim;
     QStringList opened;
 
-    QString simEnd() const { return ptys->filePath("reader"); }
-    QString counterEnd() const { return ptys->filePath("counter"); }
+    QString simEnd() const { return pty->simEnd(); }
+    QString counterEnd() const { return pty->counterEnd(); }
 
     void setup(const QString& reader, const QString& port, double start = 1, double length = 5)
     {
@@ -59,14 +59,10 @@ private:
     // A pty pair: the simulator writes to one end, the screen opens the other.
     void startPtys()
     {
-        const QString exe = QStandardPaths::findExecutable("socat");
-        if (exe.isEmpty())
+        if (PtyPair::socatProgram().isEmpty())
             QSKIP("socat is not installed");
-        ptys = std::make_unique<QTemporaryDir>();
-        socat = std::make_unique<QProcess>();
-        socat->start(exe, {"pty,raw,echo=0,link=" + simEnd(), "pty,raw,echo=0,link=" + counterEnd()});
-        QVERIFY(socat->waitForStarted());
-        QTRY_VERIFY(QFileInfo::exists(simEnd()) && QFileInfo::exists(counterEnd()));
+        pty = std::make_unique<PtyPair>("reader");
+        QVERIFY(pty->open());
     }
     void startSimulator(const QStringList& extra = {})
     {
@@ -98,15 +94,8 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        for (auto* p : {sim.get(), socat.get()}) {
-            if (p && p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished();
-            }
-        }
-        sim.reset();
-        socat.reset();
-        ptys.reset();
+        endSimulator(sim, false);
+        pty.reset();
         fixture.reset();
     }
 
@@ -207,7 +196,7 @@ private Q_SLOTS:
         QFETCH(QString, mapped);
         QFETCH(QString, message);
         startPtys();
-        const QString path = mapped == "pty" ? counterEnd() : ptys->filePath("nothing");
+        const QString path = mapped == "pty" ? counterEnd() : pty->file("nothing");
         mapPort(port == "NONE" ? "COM1" : port, path);
         setup(reader, port);
         TFrmCustomer screen;

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include "PtyPair.h"
 #include <QTest>
 #include <memory>
 
@@ -31,14 +32,13 @@ class TstPointCardScreen : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<ScreenFixture> fixture;
-    std::unique_ptr<QTemporaryDir> ptys;
-    std::unique_ptr<QProcess> socat;
+    std::unique_ptr<PtyPair> pty;
     std::unique_ptr<QProcess> sim;
     QString simOutput;
 
-    QString simEnd() const { return ptys->filePath("device"); }
-    QString counterEnd() const { return ptys->filePath("counter"); }
-    QString dsrFile() const { return ptys->filePath("dsr"); }
+    QString simEnd() const { return pty->simEnd(); }
+    QString counterEnd() const { return pty->counterEnd(); }
+    QString dsrFile() const { return pty->file("dsr"); }
 
     // Everything the simulator printed so far (read as it comes).
     const QString& output()
@@ -64,18 +64,8 @@ private Q_SLOTS:
     void init() { fixture = std::make_unique<ScreenFixture>(); }
     void cleanup()
     {
-        if (sim && sim->state() != QProcess::NotRunning) {
-            sim->write("quit\n");
-            if (!sim->waitForFinished(2000))
-                sim->kill();
-        }
-        if (socat && socat->state() != QProcess::NotRunning) {
-            socat->kill();
-            socat->waitForFinished();
-        }
-        sim.reset();
-        socat.reset();
-        ptys.reset();
+        endSimulator(sim, true);
+        pty.reset();
         fixture.reset();
         simOutput.clear();
     }
@@ -100,17 +90,13 @@ private Q_SLOTS:
         QFETCH(int, fullLast);
         QFETCH(QString, fullMessage);
         const bool family1 = reader == "TW2000";
-        const QString exe = QStandardPaths::findExecutable("socat");
-        if (exe.isEmpty())
+        if (PtyPair::socatProgram().isEmpty())
             QSKIP("socat is not installed");
         if (simulator.isEmpty())
             QSKIP("the point-card simulators are built on Unix only");
 
-        ptys = std::make_unique<QTemporaryDir>();
-        socat = std::make_unique<QProcess>();
-        socat->start(exe, {"pty,raw,echo=0,link=" + simEnd(), "pty,raw,echo=0,link=" + counterEnd()});
-        QVERIFY(socat->waitForStarted());
-        QTRY_VERIFY(QFileInfo::exists(simEnd()) && QFileInfo::exists(counterEnd()));
+        pty = std::make_unique<PtyPair>("device");
+        QVERIFY(pty->open());
         sim = std::make_unique<QProcess>();
         sim->start(simulator, QStringList{"--port", simEnd()} + (family1 ? QStringList{"--dsr", dsrFile()} : QStringList{}));
         QVERIFY(sim->waitForStarted());

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include "PtyPair.h"
 #include <QTest>
 #include <memory>
 
@@ -29,27 +30,22 @@ class TstTp3700Screen : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<ScreenFixture> fixture;
-    std::unique_ptr<QTemporaryDir> ptys;
-    std::unique_ptr<QProcess> socat;
+    std::unique_ptr<PtyPair> pty;
     std::unique_ptr<QProcess> sim;
     QString simOutput;
 
-    QString simEnd() const { return ptys->filePath("terminal"); }
-    QString counterEnd() const { return ptys->filePath("counter"); }
+    QString simEnd() const { return pty->simEnd(); }
+    QString counterEnd() const { return pty->counterEnd(); }
 
     void start(const QStringList& simArgs = {})
     {
-        const QString exe = QStandardPaths::findExecutable("socat");
-        if (exe.isEmpty())
+        if (PtyPair::socatProgram().isEmpty())
             QSKIP("socat is not installed");
 #ifndef VETLY_TPSIM
         QSKIP("the terminal simulator is built on Unix only");
 #else
-        ptys = std::make_unique<QTemporaryDir>();
-        socat = std::make_unique<QProcess>();
-        socat->start(exe, {"pty,raw,echo=0,link=" + simEnd(), "pty,raw,echo=0,link=" + counterEnd()});
-        QVERIFY(socat->waitForStarted());
-        QTRY_VERIFY(QFileInfo::exists(simEnd()) && QFileInfo::exists(counterEnd()));
+        pty = std::make_unique<PtyPair>("terminal");
+        QVERIFY(pty->open());
         sim = std::make_unique<QProcess>();
         sim->start(VETLY_TPSIM, QStringList{"--port", simEnd()} + simArgs);
         QVERIFY(sim->waitForStarted());
@@ -98,18 +94,8 @@ private Q_SLOTS:
     void init() { fixture = std::make_unique<ScreenFixture>(); }
     void cleanup()
     {
-        if (sim && sim->state() != QProcess::NotRunning) {
-            sim->write("quit\n");
-            if (!sim->waitForFinished(2000))
-                sim->kill();
-        }
-        if (socat && socat->state() != QProcess::NotRunning) {
-            socat->kill();
-            socat->waitForFinished();
-        }
-        sim.reset();
-        socat.reset();
-        ptys.reset();
+        endSimulator(sim, true);
+        pty.reset();
         fixture.reset();
         simOutput.clear();
     }

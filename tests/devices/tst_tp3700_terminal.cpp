@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include "PtyPair.h"
 #include <QTest>
 #include <memory>
 
@@ -20,28 +21,23 @@ class TstTp3700Terminal : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<TestHome> home;
-    std::unique_ptr<QTemporaryDir> ptys;
-    std::unique_ptr<QProcess> socat;
+    std::unique_ptr<PtyPair> pty;
     std::unique_ptr<QProcess> sim;
     QString simOutput;
     QList<Event> seen;
 
-    QString simEnd() const { return ptys->filePath("terminal"); }
-    QString counterEnd() const { return ptys->filePath("counter"); }
+    QString simEnd() const { return pty->simEnd(); }
+    QString counterEnd() const { return pty->counterEnd(); }
 
     void start(const QStringList& simArgs = {})
     {
-        const QString exe = QStandardPaths::findExecutable("socat");
-        if (exe.isEmpty())
+        if (PtyPair::socatProgram().isEmpty())
             QSKIP("socat is not installed");
 #ifndef VETLY_TPSIM
         QSKIP("the terminal simulator is built on Unix only");
 #else
-        ptys = std::make_unique<QTemporaryDir>();
-        socat = std::make_unique<QProcess>();
-        socat->start(exe, {"pty,raw,echo=0,link=" + simEnd(), "pty,raw,echo=0,link=" + counterEnd()});
-        QVERIFY(socat->waitForStarted());
-        QTRY_VERIFY(QFileInfo::exists(simEnd()) && QFileInfo::exists(counterEnd()));
+        pty = std::make_unique<PtyPair>("terminal");
+        QVERIFY(pty->open());
         IniFile ini(home->file("Vetly.ini"));
         ini.writeString("Ports", "COM1", counterEnd());
         QVERIFY(ini.save());
@@ -75,15 +71,8 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        for (auto* p : {sim.get(), socat.get()}) {
-            if (p && p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished();
-            }
-        }
-        sim.reset();
-        socat.reset();
-        ptys.reset();
+        endSimulator(sim, false);
+        pty.reset();
         home.reset();
     }
 
