@@ -298,6 +298,13 @@ void CreateDB::createTables(Database& db, Result& r)
             createSecondaryIndexes(db, t, true);
         }
     }
+    const TableDef& audit = auditTable();
+    if (!db.tableExists(audit.name))
+        createTable(db, audit.name);
+    else if (primaryMissing(db, audit.name))
+        repairTable(db, audit.name);
+    else
+        createSecondaryIndexes(db, audit, true);
     tx.commit();
 }
 

@@ -260,6 +260,25 @@ const QList<TableDef>& schema()
     return s;
 }
 
+const TableDef& auditTable()
+{
+    static const TableDef t = [] {
+        TableDef d = table("Audit", "Audit.DB",
+                           {A("No"), T("At", 19, "일시"), T("Account", 20, "사용자"), T("TableName", 20, "테이블"),
+                            T("Action", 4, "구분"), M("RowKey", 1), T("Gono", 16, "고객번호"), M("Changes", 1)},
+                           {QStringLiteral("No")}, {X("IAt", "At"), X("IGono", "Gono")});
+        for (FieldDef& f : d.fields) {
+            f.readOnly = f.type == FieldType::Auto;
+            if (f.caption.isEmpty())
+                f.caption = f.name;
+        }
+        d.fields[5].caption = QStringLiteral("키");
+        d.fields[7].caption = QStringLiteral("변경 내용");
+        return d;
+    }();
+    return t;
+}
+
 const TableDef* findTable(const QString& name)
 {
     QString n = name.trimmed();
@@ -268,6 +287,8 @@ const TableDef* findTable(const QString& name)
     for (const TableDef& t : schema())
         if (t.name.compare(n, Qt::CaseInsensitive) == 0)
             return &t;
+    if (auditTable().name.compare(n, Qt::CaseInsensitive) == 0)
+        return &auditTable();
     return nullptr;
 }
 

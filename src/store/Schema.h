@@ -40,7 +40,11 @@ struct TableDef {
 
 // Every table, in the order start-up creates them.
 const QList<TableDef>& schema();
-// By name, ignoring case and any ".db" extension; nullptr when unknown.
+// The change log: one row per post or delete of a shop table, written by the
+// store itself. Not one of the shop's tables above (a backup from before it
+// existed is still a whole shop), but created and repaired like them.
+const TableDef& auditTable();
+// By name (the change log's too), ignoring case and any ".db" extension; nullptr when unknown.
 const TableDef* findTable(const QString& name);
 // Physical name of a secondary index: indexes share one namespace in SQLite.
 QString physicalIndexName(const TableDef& t, const IndexDef& ix);
