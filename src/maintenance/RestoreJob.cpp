@@ -1,5 +1,6 @@
 #include "maintenance/RestoreJob.h"
 #include "maintenance/FileSync.h"
+#include "store/Audit.h"
 #include "store/CreateDB.h"
 #include "store/DataLock.h"
 #include "store/Database.h"
@@ -64,7 +65,8 @@ bool present(const QString& path)
 // The connection is shut while its file is swapped (Windows refuses to
 // replace an open file, and elsewhere it would go on reading the old one),
 // then set up as the store sets up every connection.
-void reconnect(store::Database& db)
+// audited: the connection logged changes before it closed, and goes on doing so.
+void reconnect(store::Database& db, bool audited)
 {
     QSqlDatabase& c = db.sql();
     if (!c.isOpen() && !c.open())
@@ -73,6 +75,8 @@ void reconnect(store::Database& db)
     db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
     db.exec(QStringLiteral("PRAGMA synchronous=FULL"));
     db.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    if (audited)
+        store::audit::install(db);
 }
 
 } // namespace
@@ -293,6 +297,7 @@ bool Job::install(const ziparchive::Progress& progress)
         all += e.size;
     qint64 done = 0;
 
+    const bool audited = store::audit::installed(db);
     m_dm.closeAll();
     if (withDatabase)
         db.sql().close();
@@ -324,7 +329,7 @@ bool Job::install(const ziparchive::Progress& progress)
         filesync::folder(data.path());
         reopening = true;
         if (withDatabase)
-            reconnect(db);
+            reconnect(db, audited);
         m_dm.openAll();
         // The previous files go with the work folder.
         m_work.reset();
@@ -341,7 +346,7 @@ bool Job::install(const ziparchive::Progress& progress)
     filesync::folder(data.path());
     try {
         if (withDatabase)
-            reconnect(db);
+            reconnect(db, audited);
         m_dm.openAll();
     } catch (const Error&) {
         m_left = true;

@@ -1,4 +1,5 @@
 #include "store/uDm.h"
+#include "store/Audit.h"
 #include "store/CreateDB.h"
 
 using namespace store;
@@ -17,6 +18,8 @@ Table* TDm::table(const char* name, TableModel** model)
 TDm::TDm(const QString& dataDir, QObject* parent)
     : QObject(parent), m_dataDir(dataDir), m_db(std::make_unique<Database>(CreateDB::databasePath(dataDir)))
 {
+    // Before any table opens: nothing the program writes goes unlogged.
+    audit::install(*m_db);
     // Masters come before their details so a detail opens on the master's row.
     DbUser = table("User", &DsUser);
     DbSetup = table("Setup", &DsSetup);
