@@ -3,6 +3,7 @@
 // file shrinks after deletions, and a failure leaves the tables open.
 #include "MaintSupport.h"
 #include "maintenance/DataRebuild.h"
+#include "store/Audit.h"
 #include "store/Database.h"
 #include "store/Error.h"
 #include <QTest>
@@ -39,6 +40,8 @@ private Q_SLOTS:
     void packsEveryTableInOrderAndKeepsTheRows()
     {
         shop->addCustomers(400);
+        // Deleted behind the change log, whose rows would take up the freed pages.
+        store::audit::uninstall(*shop->dm->db());
         shop->dm->db()->exec("DELETE FROM Gomast WHERE Gono BETWEEN '00050' AND '00350'");
         shop->dm->db()->exec("DELETE FROM Pet WHERE Gono BETWEEN '00050' AND '00350'");
         QVERIFY(shop->dm->DbGomast->locate("Gono", "00002"));

@@ -111,8 +111,10 @@ private Q_SLOTS:
         IniFile alias(home->file("Alias.ini"));
         QCOMPARE(alias.readString("AnimoraII", "PATH"), home->dataDir());
 
+        // The shop's 29 tables and the change log.
         QCOMPARE(diskValue(dbFile(), "SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%'"),
-                 QString("29"));
+                 QString("30"));
+        QCOMPARE(diskValue(dbFile(), "SELECT count(*) FROM pragma_table_info('Audit')"), QString("8"));
         for (const Expected& e : kTables) {
             const QString t = QString::fromLatin1(e.table);
             QCOMPARE(columnsOf(t).size(), e.fields);
