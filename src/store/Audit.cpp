@@ -7,6 +7,7 @@
 #include "store/Schema.h"
 #include <QSqlQuery>
 #include <sqlite3.h>
+#include <limits>
 
 namespace store::audit {
 
@@ -27,7 +28,16 @@ void resultText(sqlite3_context* ctx, const QString& text)
 
 void nowFunction(sqlite3_context* ctx, int, sqlite3_value**)
 {
-    resultText(ctx, Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    // Formatting the time cost more than the rest of a logged post: the text
+    // is made again only when the second changes.
+    static thread_local qint64 second = std::numeric_limits<qint64>::min();
+    static thread_local QByteArray text;
+    const qint64 s = Clock::pinned() ? Clock::now().toSecsSinceEpoch() : QDateTime::currentSecsSinceEpoch();
+    if (s != second || Clock::pinned()) {
+        text = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+        second = Clock::pinned() ? std::numeric_limits<qint64>::min() : s;
+    }
+    sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
 }
 
 void accountFunction(sqlite3_context* ctx, int, sqlite3_value**)
@@ -65,7 +75,10 @@ QString logged(const TableDef& t, const FieldDef& f, const char* row)
     const QString col = QStringLiteral("%1.%2").arg(QLatin1String(row), quoteId(f.name));
     if (t.name == QLatin1String("UserList") && f.name.compare(QLatin1String("Passwd"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE '***' END").arg(col);
-    return QStringLiteral("CASE typeof(%1) WHEN 'blob' THEN '(' || length(%1) || ' bytes)' ELSE %1 END").arg(col);
+    // Only fields that may hold bytes are checked: a plain column costs nothing extra.
+    if (f.type == FieldType::Blob || f.type == FieldType::Graphic || f.type == FieldType::Memo)
+        return QStringLiteral("CASE typeof(%1) WHEN 'blob' THEN '(' || length(%1) || ' bytes)' ELSE %1 END").arg(col);
+    return col;
 }
 
 QString keyObject(const TableDef& t, const char* row)
