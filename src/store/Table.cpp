@@ -666,6 +666,7 @@ void Table::post()
     const bool inserting = m_state == State::Insert;
     qint64 id = m_curId;
     bool orderTouched = inserting;
+    QVector<QVariant> returned;
     if (inserting) {
         QStringList cols, marks;
         QVariantList vals;
@@ -676,18 +677,29 @@ void Table::post()
             marks << QStringLiteral("?");
             vals << m_buf[i];
         }
-        QSqlQuery& q = writeQuery(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        // The row comes back as stored (defaults, affinity, the new key) from
+        // the insert itself: reading it again cost a third of a sale's line.
+        QSqlQuery& q = writeQuery(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING rowid, %4")
                                       .arg(quoteId(m_name), cols.join(QLatin1String(", ")),
-                                           marks.join(QLatin1String(", "))),
+                                           marks.join(QLatin1String(", ")), m_columnList),
                                   true);
         for (int i = 0; i < vals.size(); ++i)
             q.bindValue(i, vals[i]);
         const bool ok = q.exec();
-        id = q.lastInsertId().toLongLong();
+        QVector<QVariant> stored;
+        if (ok && q.next()) {
+            id = q.value(0).toLongLong();
+            stored.resize(m_fields.size());
+            for (int i = 0; i < m_fields.size(); ++i)
+                stored[i] = q.value(i + 1);
+        } else if (ok) {
+            id = q.lastInsertId().toLongLong();
+        }
         const QString failure = ok ? QString() : sqliteText(q);
         q.finish();
         if (!ok)
             throw Error(QStringLiteral("'%1' 테이블에 자료를 저장하지 못했습니다.\r%2").arg(m_name, failure));
+        returned = std::move(stored);
     } else {
         QStringList sets;
         QVariantList vals;
@@ -727,6 +739,8 @@ void Table::post()
     if (!inserting)
         m_cache.remove(m_curId);
     m_cache.remove(id);
+    if (!returned.isEmpty() && m_cache.size() < kCacheLimit)
+        m_cache.insert(id, returned);
     Q_EMIT stateChanged();
     Q_EMIT afterPost();
 
