@@ -1,6 +1,5 @@
 #include "maintenance/RestoreJob.h"
 #include "maintenance/FileSync.h"
-#include "store/Audit.h"
 #include "store/CreateDB.h"
 #include "store/DataLock.h"
 #include "store/Database.h"
@@ -65,8 +64,7 @@ bool present(const QString& path)
 // The connection is shut while its file is swapped (Windows refuses to
 // replace an open file, and elsewhere it would go on reading the old one),
 // then set up as the store sets up every connection.
-// audited: the connection logged changes before it closed, and goes on doing so.
-void reconnect(store::Database& db, bool audited)
+void reconnect(store::Database& db, TDm& dm)
 {
     QSqlDatabase& c = db.sql();
     if (!c.isOpen() && !c.open())
@@ -75,8 +73,7 @@ void reconnect(store::Database& db, bool audited)
     db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
     db.exec(QStringLiteral("PRAGMA synchronous=FULL"));
     db.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-    if (audited)
-        store::audit::install(db);
+    dm.prepareConnection();
 }
 
 } // namespace
@@ -297,7 +294,6 @@ bool Job::install(const ziparchive::Progress& progress)
         all += e.size;
     qint64 done = 0;
 
-    const bool audited = store::audit::installed(db);
     m_dm.closeAll();
     if (withDatabase)
         db.sql().close();
@@ -329,7 +325,7 @@ bool Job::install(const ziparchive::Progress& progress)
         filesync::folder(data.path());
         reopening = true;
         if (withDatabase)
-            reconnect(db, audited);
+            reconnect(db, m_dm);
         m_dm.openAll();
         // The previous files go with the work folder.
         m_work.reset();
@@ -346,7 +342,7 @@ bool Job::install(const ziparchive::Progress& progress)
     filesync::folder(data.path());
     try {
         if (withDatabase)
-            reconnect(db, audited);
+            reconnect(db, m_dm);
         m_dm.openAll();
     } catch (const Error&) {
         m_left = true;

@@ -31,7 +31,7 @@ QString columnSql(const TableDef& t, const FieldDef& f)
     return s;
 }
 
-QString createSql(const TableDef& t, const QString& name, const QStringList& extra = {})
+QString createSql(const TableDef& t, const QString& name, const QStringList& extra = {}, bool temporary = false)
 {
     QStringList cols;
     for (const FieldDef& f : t.fields)
@@ -43,17 +43,19 @@ QString createSql(const TableDef& t, const QString& name, const QStringList& ext
             keys << quoteId(k);
         cols << QStringLiteral("PRIMARY KEY (%1)").arg(keys.join(QLatin1String(", ")));
     }
-    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteId(name), cols.join(QLatin1String(", ")));
+    return QStringLiteral("CREATE %1TABLE %2 (%3)")
+        .arg(temporary ? QStringLiteral("TEMP ") : QString(), quoteId(name), cols.join(QLatin1String(", ")));
 }
 
-void createSecondaryIndexes(Database& db, const TableDef& t, bool onlyMissing)
+void createSecondaryIndexes(Database& db, const TableDef& t, bool onlyMissing, bool temporary = false)
 {
     for (const IndexDef& ix : t.indexes) {
         QStringList cols;
         for (const QString& f : ix.fields)
             cols << quoteId(f) + QLatin1String(" COLLATE NOCASE");
-        db.exec(QStringLiteral("CREATE INDEX %1%2 ON %3 (%4)")
-                    .arg(onlyMissing ? QStringLiteral("IF NOT EXISTS ") : QString(), quoteId(physicalIndexName(t, ix)),
+        db.exec(QStringLiteral("CREATE INDEX %1%2%3 ON %4 (%5)")
+                    .arg(onlyMissing ? QStringLiteral("IF NOT EXISTS ") : QString(),
+                         temporary ? QStringLiteral("temp.") : QString(), quoteId(physicalIndexName(t, ix)),
                          quoteId(t.name), cols.join(QLatin1String(", "))));
     }
 }
@@ -127,6 +129,16 @@ void CreateDB::createTable(Database& db, const QString& table)
         throw Error(QStringLiteral("알 수 없는 테이블입니다: %1").arg(table));
     db.exec(createSql(*t, t->name));
     createSecondaryIndexes(db, *t, false);
+}
+
+void CreateDB::createWorkTable(Database& db, const QString& table)
+{
+    const TableDef* t = findTable(table);
+    if (!t)
+        throw Error(QStringLiteral("알 수 없는 테이블입니다: %1").arg(table));
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quoteId(t->name)));
+    db.exec(createSql(*t, t->name, {}, true));
+    createSecondaryIndexes(db, *t, false, true);
 }
 
 bool CreateDB::primaryMissing(Database& db, const QString& table)

@@ -52,6 +52,10 @@ public:
     // Creates one table with its indexes (used by start-up and by screens
     // that rebuild work tables).
     static void createTable(Database& db, const QString& table);
+    // The same table as a temporary one of this connection, hiding the
+    // file's: for lines that never outlive their dialog, whose every save
+    // would otherwise wait for the disk. Gone with the connection.
+    static void createWorkTable(Database& db, const QString& table);
     // True when the table exists but its primary key is not in place.
     static bool primaryMissing(Database& db, const QString& table);
     static void repairTable(Database& db, const QString& table);

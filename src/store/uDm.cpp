@@ -18,8 +18,7 @@ Table* TDm::table(const char* name, TableModel** model)
 TDm::TDm(const QString& dataDir, QObject* parent)
     : QObject(parent), m_dataDir(dataDir), m_db(std::make_unique<Database>(CreateDB::databasePath(dataDir)))
 {
-    // Before any table opens: nothing the program writes goes unlogged.
-    audit::install(*m_db);
+    prepareConnection();
     // Masters come before their details so a detail opens on the master's row.
     DbUser = table("User", &DsUser);
     DbSetup = table("Setup", &DsSetup);
@@ -78,6 +77,13 @@ TDm::~TDm()
     closeAll();
     if (Dm == this)
         Dm = nullptr;
+}
+
+void TDm::prepareConnection()
+{
+    CreateDB::createWorkTable(*m_db, QStringLiteral("SangpumInTmp"));
+    // Before any table opens: nothing the program writes goes unlogged.
+    audit::install(*m_db);
 }
 
 void TDm::openAll()

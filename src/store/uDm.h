@@ -23,6 +23,11 @@ public:
     const QString& dataDir() const { return m_dataDir; }
     QList<store::Table*> tables() const { return m_tables; }
 
+    // What this program keeps on its connection beside the file: the goods
+    // lines' work table and the change log. Again after the connection was
+    // reopened (a restore).
+    void prepareConnection();
+
     // For work that needs the tables shut (restoring files): close and reopen all.
     void closeAll();
     void openAll();

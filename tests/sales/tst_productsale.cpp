@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QTest>
 #include <memory>
 
@@ -29,6 +30,12 @@ private:
     QString dbFile;
 
     QString disk(const QString& sql) const { return diskValue(dbFile, sql); }
+    // The goods lines live on the program's connection, not in the file.
+    static QString onConnection(const QString& sql)
+    {
+        QSqlQuery q = Dm->db()->prepare(sql);
+        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<failed>");
+    }
     // Outpay|MiPay|BonusJanPay|Incount|LastDate
     QString customer() const
     {
@@ -43,10 +50,14 @@ private:
     // code/name/Su/Danga/SumPay of every line in order.
     QString lines() const
     {
-        return disk("SELECT ifnull(group_concat(SangpumCode || '/' || SangpumName || '/' || Su || '/' || Danga || '/' "
+        return onConnection("SELECT ifnull(group_concat(SangpumCode || '/' || SangpumName || '/' || Su || '/' || Danga || '/' "
                     "|| SumPay, ','), '') FROM (SELECT * FROM SangpumInTmp ORDER BY No)");
     }
-    int count(const QString& table) const { return disk(QString("SELECT count(*) FROM %1").arg(table)).toInt(); }
+    int count(const QString& table) const
+    {
+        const QString sql = QString("SELECT count(*) FROM %1").arg(table);
+        return (table == "SangpumInTmp" ? onConnection(sql) : disk(sql)).toInt();
+    }
 
     void insert(const QString& table, const QVariantMap& fields)
     {
@@ -185,7 +196,7 @@ private Q_SLOTS:
             }
             QCOMPARE(lines(), linesAfter);
             QCOMPARE(prompts->texts("message"), messages);
-            QCOMPARE(d.total(), disk("SELECT ifnull(sum(SumPay), 0) FROM SangpumInTmp").toDouble());
+            QCOMPARE(d.total(), onConnection("SELECT ifnull(sum(SumPay), 0) FROM SangpumInTmp").toDouble());
         });
         TFrmSangpumOut::execute(nullptr);
         QCOMPARE(count("SangpumInTmp"), 0);

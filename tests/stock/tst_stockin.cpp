@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QTest>
 #include <memory>
 
@@ -28,6 +29,12 @@ private:
     QString dbFile;
 
     QString disk(const QString& sql) const { return diskValue(dbFile, sql); }
+    // The goods lines live on the program's connection, not in the file.
+    static QString onConnection(const QString& sql)
+    {
+        QSqlQuery q = Dm->db()->prepare(sql);
+        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<failed>");
+    }
     // InPay|BanPay|OutPay|JanPay of vendor 1.
     QString account() const
     {
@@ -44,7 +51,11 @@ private:
         return disk("SELECT ifnull(group_concat(Ggubun || '/' || SangpumCode || '/' || Su || '/' || Danga || '/' || "
                     "SumPay, ','), '') FROM (SELECT * FROM SangpumIn ORDER BY No)");
     }
-    int count(const QString& table) const { return disk(QString("SELECT count(*) FROM %1").arg(table)).toInt(); }
+    int count(const QString& table) const
+    {
+        const QString sql = QString("SELECT count(*) FROM %1").arg(table);
+        return (table == "SangpumInTmp" ? onConnection(sql) : disk(sql)).toInt();
+    }
 
     void insert(const QString& table, const QVariantMap& fields)
     {
@@ -225,7 +236,7 @@ private Q_SLOTS:
             QTest::keyClicks(find, "8800000000099");
             QTest::keyClick(find, Qt::Key_Return);
             QCOMPARE(prompts->texts("message"), QStringList{"등록된 상품이 없습니다."});
-            QCOMPARE(disk("SELECT group_concat(SangpumCode || '/' || Su || '/' || Danga || '/' || SumPay || '/' || "
+            QCOMPARE(onConnection("SELECT group_concat(SangpumCode || '/' || Su || '/' || Danga || '/' || SumPay || '/' || "
                           "SalePay || '/' || prnstatus, ',') FROM (SELECT * FROM SangpumInTmp ORDER BY No)"),
                      QString("1/3/1200.0/3600.0/3000.0/1,2/4/700.0/2800.0/1500.0/0"));
             QCOMPARE(d.total(), 6400.0);

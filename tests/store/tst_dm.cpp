@@ -142,6 +142,29 @@ private Q_SLOTS:
         QCOMPARE(dm->DbGomast->recordCount(), 1);
         QCOMPARE(dm->DbGomast->fieldByName("Gono").asString(), QString("00001"));
     }
+
+    // The goods lines stay on the connection: the file's table is never
+    // written, and a reopened connection (after a restore) has them again.
+    void goodsLinesStayOffTheFile()
+    {
+        Table* lines = dm->DbSangpumIntmp;
+        for (int i = 0; i < 2; ++i) {
+            lines->append();
+            lines->fieldByName("SangpumCode").setAsInteger(17);
+            lines->fieldByName("SangpumName").setAsString("강아지 사료 2kg");
+            lines->fieldByName("Su").setAsInteger(2);
+            lines->post();
+            QCOMPARE(lines->recordCount(), 1);
+            QCOMPARE(diskValue(file, "SELECT count(*) FROM SangpumInTmp"), QString("0"));
+
+            dm->closeAll();
+            dm->db()->sql().close();
+            QVERIFY(dm->db()->sql().open());
+            dm->prepareConnection();
+            dm->openAll();
+            QCOMPARE(lines->recordCount(), 0);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TstDm)
