@@ -238,6 +238,20 @@ void bareLines(Stmt& line, const std::vector<Product>& products, bool sale)
     }
 }
 
+// The program keeps the goods lines in a temporary table of its connection;
+// the bare reference does the same, so both write the same rows to the file.
+void linesOnConnection(sqlite3* db)
+{
+    Stmt ddl(db, "SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = 'SangpumInTmp'");
+    if (!ddl.row())
+        throw std::runtime_error("no SangpumInTmp");
+    std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(ddl, 0));
+    ddl.done();
+    sql.replace(0, std::string("CREATE TABLE").size(), "CREATE TEMP TABLE");
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
 const char* const kLineInsert =
     "INSERT INTO SangpumInTmp (SangpumCode, BarCode, SangpumName, Su, Danga, SumPay, SalePay) VALUES (?,?,?,?,?,?,?)";
 const char* const kLinesRead = "SELECT SangpumCode, BarCode, SangpumName, Su, Danga, SumPay FROM SangpumInTmp ORDER BY rowid";
@@ -246,6 +260,7 @@ void BM_BareSellTenLines(benchmark::State& state)
 {
     try {
         Bare db(databaseFile());
+        linesOnConnection(db);
         const std::vector<Product> products = someProducts(db, kLines);
         Snapshot snap(db, products);
         Stmt customer(db, "SELECT rowid, Gono, Name, Outpay, BonusJanPay, Incount, coalesce(LastDate, '') FROM Gomast "
@@ -337,6 +352,7 @@ void BM_BareStockInTenLines(benchmark::State& state)
 {
     try {
         Bare db(databaseFile());
+        linesOnConnection(db);
         const std::vector<Product> products = someProducts(db, kLines);
         Snapshot snap(db, products);
         Stmt vendor(db, "SELECT rowid, Code, Sangho, InPay, JanPay FROM Company ORDER BY rowid LIMIT 1");
