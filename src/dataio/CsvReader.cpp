@@ -143,9 +143,11 @@ SourceTable read(const QByteArray& bytes)
             field += c;
         }
     }
+    // A quote never closed swallowed the rest of the file: that record is a
+    // problem, not a row with half the file in one value.
     if (inQuotes)
         problems << Problem{rec.line, QStringLiteral("따옴표(\")가 닫히지 않았습니다.")};
-    if (!field.isEmpty() || fieldQuoted || !rec.fields.isEmpty())
+    else if (!field.isEmpty() || fieldQuoted || !rec.fields.isEmpty())
         endRecord(line);
 
     SourceTable out;
