@@ -345,7 +345,7 @@ Plan prepare(Target t, const SourceTable& source, const Mapping& mapping)
                     problem(QStringLiteral("고객번호 %1은(는) 이미 등록된 고객(%2)의 번호입니다.").arg(*no, shopNames[*no]));
                 highest = std::max(highest, no->toLongLong());
             }
-            if (!given.contains(kName))
+            if (!given.contains(kName) && column.contains(kName))
                 problem(QStringLiteral("성명이 비어 있습니다."));
         } else {
             const QString owner = no ? *no : typedNo;
