@@ -10,6 +10,7 @@
 #include "cashbook/uAccount.h"
 #include "customers/uBirthDayCalcu.h"
 #include "customers/uCustomer.h"
+#include "dataio/uImport.h"
 #include "frame/uLogin.h"
 #include "platform/Guard.h"
 #include "platform/Prompter.h"
@@ -129,6 +130,7 @@ void TFrmMain::buildMenu()
     item(m, QStringLiteral("자료 정리"), &TMyMenu::rebuild, true);
     item(m, QStringLiteral("금년생일/기념 정리"), &TMyMenu::birthdays, true);
     item(m, QStringLiteral("자료 복구"), &TMyMenu::restore, true);
+    item(m, QStringLiteral("자료 가져오기"), &TMyMenu::dataImport, true);
 
     m = bar->addMenu(QStringLiteral("도움말"));
     item(m, QStringLiteral("About"), &TMyMenu::about, true);
@@ -272,6 +274,7 @@ void TMyMenu::postalCodes() { TFrmZipcode::execute(m_main); }
 void TMyMenu::backup() { TFrmBackup::execute(m_main); }
 void TMyMenu::rebuild() { TFrmDataRebuild::execute(m_main); }
 void TMyMenu::restore() { TFrmRestore::execute(m_main); }
+void TMyMenu::dataImport() { TFrmImport::execute(m_main); }
 
 void TMyMenu::birthdays() { TFrmBirthDayCalcu::execute(m_main); }
 

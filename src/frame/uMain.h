@@ -61,6 +61,7 @@ public:
     void backup();
     void rebuild();
     void restore();
+    void dataImport();
     void products();
     void stockManage();
     void grooming();

@@ -189,14 +189,14 @@ private Q_SLOTS:
         const QStringList items{"고객 관리", "상품 관리", "금전 출납부", "분     석", "로그오프", "종     료",
                                 "상품 등록", "미용 품목 등록", "진료 품목 등록", "관리비 등록", "담당자 등록",
                                 "우편번호 등록", "사용자 정보", "기초 설정", "관리자 등록", "자료 백업", "자료 정리",
-                                "금년생일/기념 정리", "자료 복구", "About", "도움말", "프로그램 업데이트",
+                                "금년생일/기념 정리", "자료 복구", "자료 가져오기", "About", "도움말", "프로그램 업데이트",
                                 "유틸리티 다운로드", "우편번호 다운로드"};
         for (const QString& i : items)
             QVERIFY2(main.action(i), qPrintable(i));
         QVERIFY(main.action("기초 설정")->isEnabled());
         QVERIFY(main.action("관리자 등록")->isEnabled());
         for (const char* built : {"고객 관리", "상품 관리", "상품 등록", "미용 품목 등록", "진료 품목 등록", "관리비 등록", "담당자 등록",
-                                  "우편번호 등록", "금년생일/기념 정리", "자료 백업", "자료 정리", "자료 복구"})
+                                  "우편번호 등록", "금년생일/기념 정리", "자료 백업", "자료 정리", "자료 복구", "자료 가져오기"})
             QVERIFY2(main.action(built)->isEnabled(), built);
 
         main.formActivate();
