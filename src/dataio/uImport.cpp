@@ -85,6 +85,9 @@ TFrmImport::TFrmImport(QWidget* parent) : QDialog(parent)
     (new QVBoxLayout(previewBox))->addWidget(m_preview);
 
     m_problems = new QListWidget(this);
+    // A message is read whole, not scrolled sideways.
+    m_problems->setWordWrap(true);
+    m_problems->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* problemBox = new QGroupBox(QStringLiteral("고칠 곳"), this);
     (new QVBoxLayout(problemBox))->addWidget(m_problems);
 

@@ -33,6 +33,7 @@
 #include "maintenance/uDataRebuild.h"
 #include "maintenance/uDownload.h"
 #include "maintenance/uRestore.h"
+#include "dataio/uImport.h"
 #include "messaging/uXroshot.h"
 #include "messaging/uEmail.h"
 #include "platform/Prompter.h"
@@ -341,6 +342,24 @@ int main(int argc, char** argv)
         {"servicepoint", false, [] { return new TFrmServicePoint; }, [=] { historyRow(Dm->DbSangpumOut); }, cancelAll},
         {"backup", false, [] { return new TFrmBackup; }, {}, {}},
         {"restore", false, [] { return new TFrmRestore; }, {}, {}},
+        {"import", false,
+         [] {
+             // A short list from another program, one line of it with a bad date.
+             static QTemporaryDir dir;
+             const QString path = dir.filePath(QStringLiteral("고객목록.csv"));
+             QFile f(path);
+             if (f.open(QIODevice::WriteOnly))
+                 f.write(QStringLiteral("\xFEFF고객번호,성명,생일,자택전화,이동전화,자택주소1,비고\r\n"
+                                        ",김하나,1985-03-07,02-123-4567,010-1234-5678,\"서울 종로구 세종대로 1, 101동 202호\",단골\r\n"
+                                        ",이두리,1990.11.2,031-234-5678,010-2345-6789,경기 성남시 분당구 판교로 2,\r\n"
+                                        ",박세찬,모름,,010-3456-7890,인천 연수구 송도동 3,\r\n")
+                             .toUtf8());
+             f.close();
+             auto* w = new TFrmImport;
+             w->openFile(path);
+             return w;
+         },
+         {}, {}},
         {"datarebuild", false, [] { return new TFrmDataRebuild; }, {}, {}},
         {"account", false, [] {
              auto* a = new TFrmAccount;
