@@ -10,6 +10,7 @@
 #include "cashbook/uAccount.h"
 #include "customers/uBirthDayCalcu.h"
 #include "customers/uCustomer.h"
+#include "dataio/uAuditLog.h"
 #include "dataio/uImport.h"
 #include "frame/uLogin.h"
 #include "platform/Guard.h"
@@ -131,6 +132,7 @@ void TFrmMain::buildMenu()
     item(m, QStringLiteral("금년생일/기념 정리"), &TMyMenu::birthdays, true);
     item(m, QStringLiteral("자료 복구"), &TMyMenu::restore, true);
     item(m, QStringLiteral("자료 가져오기"), &TMyMenu::dataImport, true);
+    item(m, QStringLiteral("변경 기록"), &TMyMenu::auditLog, true);
 
     m = bar->addMenu(QStringLiteral("도움말"));
     item(m, QStringLiteral("About"), &TMyMenu::about, true);
@@ -275,6 +277,8 @@ void TMyMenu::backup() { TFrmBackup::execute(m_main); }
 void TMyMenu::rebuild() { TFrmDataRebuild::execute(m_main); }
 void TMyMenu::restore() { TFrmRestore::execute(m_main); }
 void TMyMenu::dataImport() { TFrmImport::execute(m_main); }
+// Refuses the restricted level itself, with its message.
+void TMyMenu::auditLog() { TFrmAuditLog::execute(m_main); }
 
 void TMyMenu::birthdays() { TFrmBirthDayCalcu::execute(m_main); }
 

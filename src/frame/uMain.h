@@ -62,6 +62,7 @@ public:
     void rebuild();
     void restore();
     void dataImport();
+    void auditLog();
     void products();
     void stockManage();
     void grooming();
