@@ -72,6 +72,9 @@ QString knownCaption(const QString& table, const QString& field)
         {"Setup.BackupChk", "자료 백업 주기"}, {"Setup.BackupPath", "백업경로"}, {"Setup.Alim", "예약알림"},
         {"Setup.Title", "PET내용"},     {"Contract.Title", "제목"},          {"Contract.Tail", "꼬리말"},
         {"Emoticon.aText", "내용"},     {"Damdang.Status", "퇴사"},
+        // The customer's split home number and the solar/lunar marks of the dates.
+        {"Gomast.Tel11", "자택전화 1"},  {"Gomast.Tel12", "자택전화 2"},     {"Gomast.Tel13", "자택전화 3"},
+        {"Gomast.bEm", "생일 양/음"},    {"Gomast.mEm", "기념일 양/음"},
     };
     static const QHash<QString, QString> anyTable{
         {"No", "번호"},        {"Num", "번호"},       {"Gono", "고객번호"},  {"Name", "성명"},     {"GMonth", "월"},
