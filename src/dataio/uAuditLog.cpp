@@ -106,6 +106,9 @@ TFrmAuditLog::TFrmAuditLog(QWidget* parent) : QDialog(parent)
     m_grid = new DbGrid(this);
     m_grid->setDataSet(m_log, m_model);
     m_grid->horizontalHeader()->setStretchLastSection(true);
+    // The time has no letters: sized by its digits, not by the field's bytes.
+    m_grid->setColumnWidth(0, m_grid->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00"))
+                                  + m_grid->cellMargin() + 4);
     m_detail = new QPlainTextEdit(this);
     m_detail->setReadOnly(true);
     m_detail->setLineWrapMode(QPlainTextEdit::NoWrap);
