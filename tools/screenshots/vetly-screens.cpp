@@ -13,7 +13,10 @@
 #include "cashbook/uAccountPrint.h"
 #include "cashbook/uGaejung.h"
 #include "cashbook/uRebuild.h"
+#include "platform/DbControls.h"
 #include "platform/Inputs.h"
+#include "customers/CustomerRules.h"
+#include "customers/Deletion.h"
 #include "customers/uBirthDayCalcu.h"
 #include "customers/uCustomer.h"
 #include "customers/uGoFind.h"
@@ -25,6 +28,7 @@
 #include "customers/uContract.h"
 #include "customers/uYeyak.h"
 #include "customers/uYeyakInput.h"
+#include "dataio/uAuditLog.h"
 #include "frame/Application.h"
 #include "frame/uAbout.h"
 #include "frame/uLogin.h"
@@ -45,6 +49,7 @@
 #include "analysis/uLabel.h"
 #include "analysis/uPrnLabel.h"
 #include "platform/report/PrintTable.h"
+#include "sales/Settlement.h"
 #include "sales/uCheckIn.h"
 #include "sales/uCheckOut.h"
 #include "sales/uClinic.h"
@@ -70,7 +75,9 @@
 #include "stock/uBarPrint.h"
 #include "stock/uSangpumManage.h"
 #include "stock/uSangpumManagePrint.h"
+#include "store/Audit.h"
 #include "store/CreateDB.h"
+#include "store/Database.h"
 #include "store/Error.h"
 #include "store/uDm.h"
 #include "web/uDspWeb.h"
@@ -221,6 +228,84 @@ th{background:#dde6f0}</style></head><body><h2>전송결과 확인</h2><p>아이
     return w;
 }
 
+// The last few days of the counter's work for the change log's viewer, in one
+// transaction that is rolled back after the picture: a grooming sale, a
+// telephone and a price changed, a renumbering, a customer deleted with
+// their history, and last year's log rows removed.
+std::unique_ptr<store::Transaction> auditWork;
+
+void auditDaysOf();
+
+void auditDays()
+{
+    auditWork = std::make_unique<store::Transaction>(*Dm->db());
+    try {
+        auditDaysOf();
+    } catch (...) {
+        auditWork.reset();
+        Clock::unpin();
+        login::current() = {true, login::kMaster, login::kMaster};
+        throw;
+    }
+}
+
+void auditDaysOf()
+{
+    const QDate today = Clock::today();
+    auto at = [&](int daysAgo, int h, int m, const char* who) {
+        Clock::pin(QDateTime(today.addDays(-daysAgo), QTime(h, m, 17 + h)));
+        login::current() = {true, QString::fromUtf8(who), login::kUnrestricted};
+    };
+    store::Table* g = Dm->DbGomast;
+    g->first();
+    at(4, 10, 12, "김미용");
+    {
+        store::Table* row = Dm->DbInout;
+        row->append();
+        row->fieldByName(QStringLiteral("Gono")).setAsString(g->fieldByName(QStringLiteral("Gono")).asString());
+        row->fieldByName(QStringLiteral("Name")).setAsString(g->fieldByName(QStringLiteral("Name")).asString());
+        row->fieldByName(QStringLiteral("SiSulName")).setAsString(QStringLiteral("전체 미용"));
+        row->fieldByName(QStringLiteral("Damdang")).setAsString(QStringLiteral("김미용"));
+        sales::Sale sale;
+        sale.service = sales::Service::Grooming;
+        sale.payGubun = sales::kCard;
+        sale.saleDate = Clock::todayText();
+        sale.outPay = 45000;
+        sale.inPay = 45000;
+        sales::settle(sale, row, g);
+    }
+    at(3, 15, 40, "마스터");
+    g->next();
+    g->edit();
+    g->fieldByName(QStringLiteral("Handphone")).setAsString(QStringLiteral("010-4821-7730"));
+    g->post();
+    at(3, 16, 5, "마스터");
+    Dm->DbSangpum->first();
+    Dm->DbSangpum->edit();
+    Dm->DbSangpum->fieldByName(QStringLiteral("OutPay")).setAsFloat(Dm->DbSangpum->fieldByName(QStringLiteral("OutPay")).asFloat() + 1500);
+    Dm->DbSangpum->post();
+    at(2, 11, 30, "박상담");
+    // A customer with little history: a handful of rows carried.
+    for (g->last(); !g->bof(); g->prior())
+        if (Dm->DbInout->recordCount() <= 2 && Dm->DbPet->recordCount() <= 1)
+            break;
+    const QString old = g->fieldByName(QStringLiteral("Gono")).asString();
+    customer::renumber(old, QStringLiteral("90") + old.right(3));
+    at(1, 9, 45, "마스터");
+    g->last();
+    g->prior();
+    deletion::deleteCustomer();
+    at(1, 9, 50, "마스터");
+    store::audit::purge(*Dm->db(), today.addYears(-2), today.addYears(-1));
+    Clock::unpin();
+    login::current() = {true, login::kMaster, login::kMaster};
+}
+
+void auditDaysUndone()
+{
+    auditWork.reset();   // rolled back; every open table shows the file again
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -361,6 +446,22 @@ int main(int argc, char** argv)
          },
          {}, {}},
         {"datarebuild", false, [] { return new TFrmDataRebuild; }, {}, {}},
+        {"auditlog", false, [] {
+             auto* a = new TFrmAuditLog;
+             // Up to yesterday: today's rows are the pictures' own (the
+             // reservation list's, say) when the shop was shot before.
+             a->date1()->setDateText(Clock::today().addDays(-7).toString(QStringLiteral("yyyy-MM-dd")));
+             a->date2()->setDateText(Clock::today().addDays(-1).toString(QStringLiteral("yyyy-MM-dd")));
+             a->queryClicked();
+             // The deleted customer, every field of the row in the box below.
+             const QAbstractItemModel* m = a->grid()->model();
+             for (int r = 0; r < m->rowCount(); ++r)
+                 if (m->index(r, 2).data().toString() == QStringLiteral("고객") && m->index(r, 3).data().toString() == QStringLiteral("삭제")) {
+                     a->grid()->setCurrentIndex(m->index(r, 0));
+                     break;
+                 }
+             return a;
+         }, auditDays, auditDaysUndone},
         {"account", false, [] {
              auto* a = new TFrmAccount;
              // The demo shop's last month of the book.
