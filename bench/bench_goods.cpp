@@ -9,6 +9,7 @@
 #include "sales/Settlement.h"
 #include "stock/GoodsLines.h"
 #include "stock/StockIn.h"
+#include "store/Audit.h"
 #include "store/CreateDB.h"
 #include "store/uDm.h"
 #include <benchmark/benchmark.h>
@@ -109,18 +110,33 @@ struct Snapshot {
     }
 };
 
+// VETLY_BENCH_NO_AUDIT=1: the program's side without the change log, to see its share.
 struct Module {
     std::unique_ptr<TDm> dm;
     long commits = 0;
+    qint64 logMark = 0;
     Module()
     {
         dm = std::make_unique<TDm>(g_dataDir);
         Dm = dm.get();
+        if (qEnvironmentVariableIntValue("VETLY_BENCH_NO_AUDIT") == 1)
+            store::audit::uninstall(*dm->db());
+        logMark = maxRowId(dm->db()->handle(), "Audit");
         // The customer and vendor the snapshot keeps.
         dm->DbGomast->setRecNo(dm->DbGomast->recordCount() / 2 + 1);
         dm->DbCompany->first();
     }
-    ~Module() { Dm = nullptr; }
+    ~Module()
+    {
+        // The log rows the runs wrote go too, so the shop stays as generated.
+        try {
+            store::audit::uninstall(*dm->db());
+            dm->db()->exec(QStringLiteral("DELETE FROM Audit WHERE rowid > ?"), {logMark});
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench_goods: %s\n", e.what());
+        }
+        Dm = nullptr;
+    }
     void count(bool on) { sqlite3_commit_hook(dm->db()->handle(), on ? countCommit : nullptr, &commits); }
 };
 
@@ -173,6 +189,11 @@ void BM_SellTenLines(benchmark::State& state)
         {
             Module m;
             sales::GoodsSale sale{sales::kCash, kDate, QString()};
+            // The bare reference prepares its statements before it is timed;
+            // one untimed sale does the same for the program's (a counter
+            // prepares them once per session).
+            fillLines(goods::LineKind::Sale, products);
+            sales::sellGoods(sale);
             for (auto _ : state) {
                 fillLines(goods::LineKind::Sale, products);
                 m.count(true);
@@ -203,6 +224,8 @@ void BM_StockInTenLines(benchmark::State& state)
         }
         {
             Module m;
+            fillLines(goods::LineKind::StockIn, products);   // untimed: the statements prepared, as the bare side's are
+            stock::moveLines(stock::Movement::Receive, kDate);
             for (auto _ : state) {
                 fillLines(goods::LineKind::StockIn, products);
                 m.count(true);
