@@ -7,7 +7,12 @@
 #include "store/Schema.h"
 #include <QSqlQuery>
 #include <sqlite3.h>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace store::audit {
 
@@ -49,6 +54,151 @@ void accountFunction(sqlite3_context* ctx, int, sqlite3_value**)
         sqlite3_result_null(ctx);
 }
 
+// The log's JSON is written here rather than with SQLite's JSON functions: a
+// call per field, each value wrapped and unwrapped again, made a logged post
+// of a new row cost half as much again as the post itself.
+using Names = std::vector<std::string>;
+
+const Names* fieldNames(sqlite3_context* ctx, sqlite3_value* list)
+{
+    // The list is a constant of the trigger: split once per statement.
+    if (auto* cached = static_cast<const Names*>(sqlite3_get_auxdata(ctx, 0)))
+        return cached;
+    auto* names = new Names;
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(list));
+    std::string current;
+    for (const char* c = text ? text : ""; ; ++c) {
+        if (*c == ',' || *c == 0) {
+            names->push_back(current);
+            current.clear();
+            if (*c == 0)
+                break;
+        } else {
+            current += *c;
+        }
+    }
+    sqlite3_set_auxdata(ctx, 0, names, [](void* p) { delete static_cast<Names*>(p); });
+    return static_cast<const Names*>(sqlite3_get_auxdata(ctx, 0));
+}
+
+void appendString(std::string& out, const char* s, int n)
+{
+    out += '"';
+    for (int i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += char(c);
+            }
+        }
+    }
+    out += '"';
+}
+
+// Pictures and other bytes are not copied into the log (a photo per change
+// would swell it): the log says how many bytes there were.
+void appendValue(std::string& out, sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        out += "null";
+        break;
+    case SQLITE_INTEGER:
+        out += std::to_string(sqlite3_value_int64(v));
+        break;
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_value_double(v);
+        if (!std::isfinite(d)) {
+            out += "null";
+            break;
+        }
+        char buf[64];
+        sqlite3_snprintf(sizeof buf, buf, "%!.15g", d);
+        out += buf;
+        break;
+    }
+    case SQLITE_TEXT:
+        appendString(out, reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+        break;
+    default: {
+        const std::string bytes = "(" + std::to_string(sqlite3_value_bytes(v)) + " bytes)";
+        appendString(out, bytes.data(), int(bytes.size()));
+    }
+    }
+}
+
+void appendPair(std::string& out, const std::string& name, sqlite3_value* oldValue, sqlite3_value* newValue)
+{
+    out += out.size() > 1 ? ",\"" : "\"";
+    out += name;
+    out += "\":[";
+    if (oldValue)
+        appendValue(out, oldValue);
+    else
+        out += "null";
+    out += ',';
+    if (newValue)
+        appendValue(out, newValue);
+    else
+        out += "null";
+    out += ']';
+}
+
+void resultJson(sqlite3_context* ctx, std::string& out)
+{
+    out += '}';
+    sqlite3_result_text(ctx, out.data(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+// vetly_audit_row(names, deleted, v1, …): every field of a new row (deleted 0)
+// as [null, value], of a deleted one as [value, null].
+void rowFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    const Names* names = fieldNames(ctx, argv[0]);
+    const bool deleted = sqlite3_value_int(argv[1]) != 0;
+    std::string out = "{";
+    for (int i = 2; i < argc && size_t(i - 2) < names->size(); ++i)
+        appendPair(out, (*names)[size_t(i - 2)], deleted ? argv[i] : nullptr, deleted ? nullptr : argv[i]);
+    resultJson(ctx, out);
+}
+
+// vetly_audit_diff(names, old1, new1, …): the fields whose value changed.
+void diffFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    const Names* names = fieldNames(ctx, argv[0]);
+    std::string out = "{";
+    for (int i = 1; i + 1 < argc && size_t((i - 1) / 2) < names->size(); i += 2) {
+        sqlite3_value* o = argv[i];
+        sqlite3_value* n = argv[i + 1];
+        const int to = sqlite3_value_type(o), tn = sqlite3_value_type(n);
+        const bool numbers = (to == SQLITE_INTEGER || to == SQLITE_FLOAT) && (tn == SQLITE_INTEGER || tn == SQLITE_FLOAT);
+        bool same = to == tn;
+        // Compared as the trigger's IS NOT compares: 3 and 3.0 are the same.
+        if (numbers && to == SQLITE_INTEGER && tn == SQLITE_INTEGER)
+            same = sqlite3_value_int64(o) == sqlite3_value_int64(n);
+        else if (numbers)
+            same = sqlite3_value_double(o) == sqlite3_value_double(n);
+        else if (same && to != SQLITE_NULL)
+            same = sqlite3_value_bytes(o) == sqlite3_value_bytes(n)
+                   && std::memcmp(to == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(o)) : sqlite3_value_blob(o),
+                                  to == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(n)) : sqlite3_value_blob(n),
+                                  size_t(sqlite3_value_bytes(o))) == 0;
+        if (!same)
+            appendPair(out, (*names)[size_t((i - 1) / 2)], o, n);
+    }
+    resultJson(ctx, out);
+}
+
 void registerFunctions(Database& db)
 {
     sqlite3* h = db.handle();
@@ -56,6 +206,10 @@ void registerFunctions(Database& db)
         throw Error(QStringLiteral("변경 기록을 시작할 수 없습니다.\r%1").arg(db.file()));
     if (sqlite3_create_function_v2(h, "vetly_now", 0, SQLITE_UTF8, nullptr, nowFunction, nullptr, nullptr, nullptr) != SQLITE_OK
         || sqlite3_create_function_v2(h, "vetly_account", 0, SQLITE_UTF8, nullptr, accountFunction, nullptr, nullptr, nullptr)
+               != SQLITE_OK
+        || sqlite3_create_function_v2(h, "vetly_audit_row", -1, SQLITE_UTF8, nullptr, rowFunction, nullptr, nullptr, nullptr)
+               != SQLITE_OK
+        || sqlite3_create_function_v2(h, "vetly_audit_diff", -1, SQLITE_UTF8, nullptr, diffFunction, nullptr, nullptr, nullptr)
                != SQLITE_OK)
         throw Error(QStringLiteral("변경 기록을 시작할 수 없습니다.\r%1").arg(QString::fromUtf8(sqlite3_errmsg(h))));
 }
@@ -67,18 +221,21 @@ QString literal(const QString& text)
     return QLatin1Char('\'') + t + QLatin1Char('\'');
 }
 
-// A value as the log keeps it. Pictures and other bytes are not copied into
-// the log (JSON cannot hold them, and a photo per change would swell it): the
-// log says how many bytes there were. Stored password digests never go in.
+// A value as the log keeps it: stored password digests never go in.
 QString logged(const TableDef& t, const FieldDef& f, const char* row)
 {
     const QString col = QStringLiteral("%1.%2").arg(QLatin1String(row), quoteId(f.name));
     if (t.name == QLatin1String("UserList") && f.name.compare(QLatin1String("Passwd"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE '***' END").arg(col);
-    // Only fields that may hold bytes are checked: a plain column costs nothing extra.
-    if (f.type == FieldType::Blob || f.type == FieldType::Graphic || f.type == FieldType::Memo)
-        return QStringLiteral("CASE typeof(%1) WHEN 'blob' THEN '(' || length(%1) || ' bytes)' ELSE %1 END").arg(col);
     return col;
+}
+
+QString nameList(const QList<FieldDef>& fields)
+{
+    QStringList names;
+    for (const FieldDef& f : fields)
+        names << f.name;
+    return literal(names.join(QLatin1Char(',')));
 }
 
 QString keyObject(const TableDef& t, const char* row)
@@ -107,32 +264,28 @@ QString insertHead(const TableDef& t, const QString& action)
 QString wholeRowTrigger(const TableDef& t, const QList<FieldDef>& fields, bool inserted)
 {
     const char* row = inserted ? "NEW" : "OLD";
-    QStringList pairs;
-    for (const FieldDef& f : fields) {
-        const QString v = logged(t, f, row);
-        pairs << literal(f.name)
-              << (inserted ? QStringLiteral("json_array(NULL, %1)").arg(v) : QStringLiteral("json_array(%1, NULL)").arg(v));
-    }
-    return QStringLiteral("CREATE TEMP TRIGGER %1 AFTER %2 ON main.%3 BEGIN %4%5, %6, json_object(%7); END")
+    QStringList values;
+    for (const FieldDef& f : fields)
+        values << logged(t, f, row);
+    return QStringLiteral("CREATE TEMP TRIGGER %1 AFTER %2 ON main.%3 BEGIN %4%5, %6, vetly_audit_row(%7, %8, %9); END")
         .arg(quoteId(kTriggerPrefix + (inserted ? QStringLiteral("i_") : QStringLiteral("d_")) + t.name),
              inserted ? QStringLiteral("INSERT") : QStringLiteral("DELETE"), quoteId(t.name),
-             insertHead(t, inserted ? kNew : kDelete), keyObject(t, row), gonoOf(t, row), pairs.join(QLatin1Char(',')));
+             insertHead(t, inserted ? kNew : kDelete), keyObject(t, row), gonoOf(t, row), nameList(fields),
+             inserted ? QStringLiteral("0") : QStringLiteral("1"), values.join(QLatin1Char(',')));
 }
 
 // A changed row: only the fields that changed, each with its old and new value.
 QString changeTrigger(const TableDef& t, const QList<FieldDef>& fields)
 {
-    QStringList when, rows;
+    QStringList when, pairs;
     for (const FieldDef& f : fields) {
-        const QString c = quoteId(f.name);
-        when << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(c);
-        rows << QStringLiteral("SELECT %1 AS k, %2 AS o, %3 AS n, OLD.%4 IS NOT NEW.%4 AS d")
-                    .arg(literal(f.name), logged(t, f, "OLD"), logged(t, f, "NEW"), c);
+        when << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(quoteId(f.name));
+        pairs << logged(t, f, "OLD") << logged(t, f, "NEW");
     }
     return QStringLiteral("CREATE TEMP TRIGGER %1 AFTER UPDATE ON main.%2 WHEN %3 BEGIN %4%5, %6, "
-                          "json_group_object(k, json_array(o, n)) FROM (%7) WHERE d; END")
+                          "vetly_audit_diff(%7, %8); END")
         .arg(quoteId(kTriggerPrefix + QStringLiteral("u_") + t.name), quoteId(t.name), when.join(QStringLiteral(" OR ")),
-             insertHead(t, kChange), keyObject(t, "OLD"), gonoOf(t, "NEW"), rows.join(QStringLiteral(" UNION ALL ")));
+             insertHead(t, kChange), keyObject(t, "OLD"), gonoOf(t, "NEW"), nameList(fields), pairs.join(QLatin1Char(',')));
 }
 
 QStringList triggerNames(Database& db)

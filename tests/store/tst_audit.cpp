@@ -207,7 +207,9 @@ private:
         db->exec(QStringLiteral("INSERT INTO Pet (Gono, Name, PetName, SalesPay) VALUES (?, '김하나', '초코', 300000)"), {gono});
         db->exec(QStringLiteral("INSERT INTO Inout (Gono, Name, SiSulName, OutPay, GDate) VALUES (?, '김하나', '목욕', 1001, '2024-03-02')"),
                  {gono});
-        db->exec(QStringLiteral("INSERT INTO Hotel (Gono, Name, PetName) VALUES (?, '김하나', '초코')"), {gono});
+        // A note that JSON must escape: quotes, a backslash, a tab, a line break, a control character.
+        db->exec(QStringLiteral("INSERT INTO Hotel (Gono, Name, PetName, Memo) VALUES (?, '김하나', '초코', ?)"),
+                 {gono, QStringLiteral("\"대형견\" C:\\펫\t탭\r\n둘째 줄\x01")});
         db->exec(QStringLiteral("INSERT INTO SangpumOut (Gono, Name, SangpumName, Su, OutPay) VALUES (?, '김하나', '사료, \"대\"', 2, 25.025)"),
                  {gono});
         db->exec(QStringLiteral("INSERT INTO Yeyak (gono, gName, Bigo) VALUES (?, '김하나', '미용 예약')"), {gono});
