@@ -1,0 +1,665 @@
+#include "dataio/DataExport.h"
+#include "base/Clock.h"
+#include "store/CreateDB.h"
+#include "store/DataLock.h"
+#include "store/Error.h"
+#include "store/Schema.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <sqlite3.h>
+#include <system_error>
+#include <xlsxwriter.h>
+
+using store::Error;
+
+namespace dataexport {
+
+const QString kWorkbookName = QStringLiteral("Vetly.xlsx");
+const QString kReadmeName = QStringLiteral("README.txt");
+const QString kFilesFolder = QStringLiteral("files");
+
+namespace {
+
+QString shown(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
+
+[[noreturn]] void cannotWrite(const QString& path, const QString& why)
+{
+    throw Error(QStringLiteral("파일을 저장할 수 없습니다.\r%1\r%2").arg(shown(path), why));
+}
+
+[[noreturn]] void cannotRead(const QString& path, const QString& why)
+{
+    throw Error(QStringLiteral("자료 파일을 읽을 수 없습니다.\r%1\r%2").arg(shown(path), why));
+}
+
+struct Cancelled {};
+
+QString sqliteText(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+
+struct DbCloser {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+using Db = std::unique_ptr<sqlite3, DbCloser>;
+
+struct StmtCloser {
+    void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+};
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtCloser>;
+
+Stmt prepare(sqlite3* db, const QString& sql, const QString& file)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        cannotRead(file, sqliteText(db));
+    }
+    return Stmt(st);
+}
+
+// The database copied page by page into target. The source is read in one
+// read transaction (taken with the busy wait, so a writer in the middle of
+// its commit is waited for), which makes the copy one moment of the shop.
+void snapshot(const QString& source, const QString& target)
+{
+    if (!QFileInfo(source).isFile())
+        cannotRead(source, QStringLiteral("파일이 없습니다."));
+    sqlite3* raw = nullptr;
+    const QByteArray name = QFile::encodeName(source);
+    // Read-write where it may (a reader cannot roll back a journal a killed
+    // writer left), read-only where the file allows nothing else.
+    int rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(raw);
+        raw = nullptr;
+        rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    }
+    Db src(raw);
+    if (rc != SQLITE_OK)
+        cannotRead(source, sqliteText(src.get()));
+    sqlite3_busy_timeout(src.get(), 15000);
+    if (sqlite3_exec(src.get(), "BEGIN; SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        cannotRead(source, sqliteText(src.get()));
+
+    raw = nullptr;
+    rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                         nullptr);
+    Db dst(raw);
+    if (rc != SQLITE_OK)
+        cannotWrite(target, sqliteText(dst.get()));
+    sqlite3_exec(dst.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    sqlite3_backup* b = sqlite3_backup_init(dst.get(), "main", src.get(), "main");
+    if (!b)
+        cannotWrite(target, sqliteText(dst.get()));
+    rc = sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE)
+        cannotWrite(target, QString::fromUtf8(sqlite3_errstr(rc)));
+    sqlite3_exec(src.get(), "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// A table or key as part of a file name: only what every file system takes.
+QString fileSafe(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : s) {
+        const bool bad = c.unicode() < 0x20 || QStringLiteral("<>:\"/\\|?*").contains(c);
+        out += bad ? QLatin1Char('_') : c;
+    }
+    if (out.isEmpty() || out == QLatin1String(".") || out == QLatin1String(".."))
+        out = QStringLiteral("_") + out;
+    return out;
+}
+
+// Sheet names: at most 31 characters, none of []:*?/\, unique without regard to case.
+QString sheetName(const QString& table, int part, QSet<QString>& used)
+{
+    QString base;
+    for (const QChar c : table)
+        base += QStringLiteral("[]:*?/\\").contains(c) ? QLatin1Char('_') : c;
+    if (base.startsWith(QLatin1Char('\'')))
+        base[0] = QLatin1Char('_');
+    for (int n = part;; ++n) {
+        const QString suffix = n > 1 ? QStringLiteral(" (%1)").arg(n) : QString();
+        QString name = base.left(31 - int(suffix.size())) + suffix;
+        if (name.endsWith(QLatin1Char('\'')))
+            name[name.size() - 1 - int(suffix.size())] = QLatin1Char('_');
+        if (!used.contains(name.toLower())) {
+            used.insert(name.toLower());
+            return name;
+        }
+    }
+}
+
+const char* extensionOf(const void* data, int size)
+{
+    const auto* b = static_cast<const unsigned char*>(data);
+    auto starts = [&](const char* sig, int n) { return size >= n && std::memcmp(b, sig, size_t(n)) == 0; };
+    if (starts("\xFF\xD8\xFF", 3))
+        return "jpg";
+    if (starts("\x89PNG\r\n\x1A\n", 8))
+        return "png";
+    if (starts("GIF87a", 6) || starts("GIF89a", 6))
+        return "gif";
+    if (starts("BM", 2))
+        return "bmp";
+    return "bin";
+}
+
+// Shortest text that reads back as the same double.
+// A key field as part of a file name, read without changing the value's type
+// (SQLite may convert a value read as text, and later reads of it then lie).
+QString keyText(sqlite3_stmt* s, int c)
+{
+    switch (sqlite3_column_type(s, c)) {
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(s, c));
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
+    case SQLITE_NULL:
+        return QString();
+    default:
+        return QStringLiteral("key");
+    }
+}
+
+QByteArray realText(double d)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, d);
+    return QByteArray(buf, int(r.ptr - buf));
+}
+
+void appendCsvField(QByteArray& out, const char* s, int n)
+{
+    bool quote = false;
+    for (int i = 0; i < n && !quote; ++i)
+        quote = s[i] == ',' || s[i] == '"' || s[i] == '\r' || s[i] == '\n';
+    if (!quote) {
+        out.append(s, n);
+        return;
+    }
+    out += '"';
+    for (int i = 0; i < n; ++i) {
+        if (s[i] == '"')
+            out += '"';
+        out += s[i];
+    }
+    out += '"';
+}
+
+// A text as a cell takes it: the spreadsheet reads "_x0041_" as an escaped
+// character, so a literal one gets its underscore escaped; cut at the cell's
+// length (never inside a surrogate pair). Most texts pass untouched.
+const char* cellText(const char* s, int n, QByteArray& scratch)
+{
+    const bool escapes = n >= 7 && std::strstr(s, "_x") != nullptr;
+    if (n <= kCellChars && !escapes)
+        return s;
+    QString t = QString::fromUtf8(s, n);
+    if (escapes) {
+        static const QRegularExpression pattern(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
+        t.replace(pattern, QStringLiteral("_x005F_\\1"));
+    }
+    if (t.size() > kCellChars)
+        t.truncate(t.at(kCellChars - 1).isHighSurrogate() ? kCellChars - 1 : kCellChars);
+    scratch = t.toUtf8();
+    return scratch.constData();
+}
+
+class CsvFile {
+public:
+    CsvFile(const QString& work, const QString& finalPath) : m_file(work), m_final(finalPath)
+    {
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            cannotWrite(m_final, m_file.errorString());
+        m_buf = QByteArray("\xEF\xBB\xBF");
+    }
+    QByteArray& buffer() { return m_buf; }
+    void maybeFlush()
+    {
+        if (m_buf.size() >= (1 << 16))
+            flush();
+    }
+    void flush()
+    {
+        if (m_file.write(m_buf) != m_buf.size())
+            cannotWrite(m_final, m_file.errorString());
+        m_buf.clear();
+    }
+    void close()
+    {
+        flush();
+        if (!m_file.flush())
+            cannotWrite(m_final, m_file.errorString());
+        m_file.close();
+        if (m_file.error() != QFileDevice::NoError)
+            cannotWrite(m_final, m_file.errorString());
+    }
+
+private:
+    QFile m_file;
+    QString m_final;
+    QByteArray m_buf;
+};
+
+struct WorkbookCloser {
+    void operator()(lxw_workbook* wb) const
+    {
+        if (wb)
+            workbook_close(wb);
+    }
+};
+
+QString tableNote(const QString& table)
+{
+    static const QHash<QString, QString> notes{
+        {"Gomast", "고객: 고객번호, 성명, 연락처, 주소, 매출·미수·적립금 합계, 메모"},
+        {"Pet", "애완동물: 고객별 동물, 분양 내역, 메모, 사진(Pic)"},
+        {"Inout", "미용 내역"},
+        {"Clinic", "진료 내역"},
+        {"Cross", "교배 내역"},
+        {"InoutChk", "호텔 이용 내역(퇴실한 손님)"},
+        {"Hotel", "호텔에 머물고 있는 손님"},
+        {"SangpumOut", "상품 판매 내역, 미수금 입금, 적립금 지급"},
+        {"Sangpum", "상품: 코드, 바코드, 상품명, 판매가, 재고"},
+        {"SangpumIn", "상품 입고·반품 내역과 거래처 결재"},
+        {"SangpumInTmp", "입고 입력 중인 작업 자료"},
+        {"Company", "거래처: 상호, 연락처, 입고·반품·결재 금액"},
+        {"Account", "금전 출납부: 날짜, 계정, 내용, 수입, 지출, 잔액"},
+        {"GAEJUNG", "금전 출납부의 계정 코드"},
+        {"Yeyak", "예약"},
+        {"Setup", "기초 설정(리더기, 적립률, 백업, 영수증 문구 등)"},
+        {"User", "사용자 정보(상호, 사업자 등록번호, 주소, 전화)"},
+        {"UserList", "로그인 계정과 사용 권한. 암호는 원래 암호가 아닌 다이제스트(해시)로만 저장되어 있습니다."},
+        {"Damdang", "담당자(직원): 연락처, 입사·퇴사일, 사진(Photo)"},
+        {"Style", "미용 품목과 금액"},
+        {"ClinicStyle", "진료 품목과 금액"},
+        {"CarePay", "관리비 품목과 금액"},
+        {"Clinictmp", "진료 입력 중인 작업 자료"},
+        {"Contract", "분양 계약서 문구"},
+        {"Barcode", "바코드 라벨 인쇄용 작업 자료(그림 pic)"},
+        {"Label", "우편 라벨 인쇄용 작업 자료"},
+        {"Temp1", "일일 매출 집계 작업 자료"},
+        {"Emoticon", "문자 메시지에 넣는 이모티콘"},
+        {"Zipcode", "우편번호"},
+        {"Audit", "변경 기록: 어느 사용자가 언제 어느 표의 자료를 등록·수정·삭제했는지"},
+    };
+    return notes.value(table, QStringLiteral("작업 자료(프로그램이 잠시 쓰는 표)"));
+}
+
+QByteArray readme(const QList<TableCount>& tables, int sheetRows)
+{
+    QString s;
+    s += QStringLiteral("Vetly 자료 내보내기\r\n");
+    s += QStringLiteral("내보낸 날짜: %1\r\n\r\n").arg(Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    s += QStringLiteral("파일\r\n");
+    s += QStringLiteral("  %1  모든 표를 담은 엑셀 통합 문서. 표마다 시트 하나, 1행은 필드 이름.\r\n").arg(kWorkbookName);
+    s += QStringLiteral("      시트 하나에 %1행까지 담고, 넘치면 \"표 이름 (2)\" 시트에 이어집니다.\r\n")
+             .arg(QLocale(QLocale::Korean).toString(sheetRows));
+    s += QStringLiteral("      한 칸에는 %1자까지만 들어가므로 그보다 긴 메모는 그 자리에서 잘립니다"
+                        "(CSV 파일에는 전부 있습니다).\r\n")
+             .arg(QLocale(QLocale::Korean).toString(kCellChars));
+    s += QStringLiteral("  <표 이름>.csv  표마다 하나. UTF-8(BOM), 쉼표 구분, 1행은 필드 이름.\r\n");
+    s += QStringLiteral("  %1/<표 이름>/<필드>_<키>.<확장자>  사진 등 이진 자료. 시트와 CSV의 그 칸에는 이 파일의 "
+                        "경로가 적혀 있습니다.\r\n")
+             .arg(kFilesFolder);
+    s += QStringLiteral("  숫자는 숫자로, 글자는 저장된 그대로(날짜는 \"YYYY-MM-DD\" 글자, 앞의 0 유지) 내보냅니다. "
+                        "비어 있는 값은 빈 칸입니다.\r\n\r\n");
+    s += QStringLiteral("표\r\n");
+    for (const TableCount& t : tables)
+        s += QStringLiteral("  %1 (%2행): %3\r\n").arg(t.name).arg(t.rows).arg(tableNote(t.name));
+    return QByteArray("\xEF\xBB\xBF") + s.toUtf8();
+}
+
+struct Column {
+    QByteArray name;
+    QString fileName;   // as a file name part
+};
+
+class Exporter {
+public:
+    Exporter(const QString& folder, const QString& work, const Events& events, const Options& options)
+        : m_folder(folder), m_work(work), m_events(events), m_options(options)
+    {
+    }
+
+    void run(sqlite3* db, const QString& file, Result& result)
+    {
+        QStringList present;
+        {
+            Stmt st = prepare(db,
+                              QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                             "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"),
+                              file);
+            while (sqlite3_step(st.get()) == SQLITE_ROW)
+                present << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+        }
+        const QStringList order = tableOrder(present);
+        QList<qint64> counts;
+        for (const QString& t : order) {
+            Stmt st = prepare(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(store::quoteId(t)), file);
+            if (sqlite3_step(st.get()) != SQLITE_ROW)
+                cannotRead(file, sqliteText(db));
+            counts << sqlite3_column_int64(st.get(), 0);
+            m_total += counts.last();
+        }
+
+        const QByteArray workbookName = QFile::encodeName(QDir(m_work).filePath(kWorkbookName));
+        const QByteArray tmpDir = QFile::encodeName(m_work);
+        lxw_workbook_options options{};
+        // Rows go to a temporary file per sheet as they are written, so the
+        // whole shop never sits in memory cell by cell.
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = const_cast<char*>(tmpDir.constData());
+        m_book.reset(workbook_new_opt(workbookName.constData(), &options));
+        if (!m_book)
+            cannotWrite(finalPath(kWorkbookName), QStringLiteral("엑셀 파일을 만들지 못했습니다."));
+
+        tell(true);
+        for (int i = 0; i < order.size(); ++i) {
+            exportTable(db, file, order[i]);
+            result.tables << TableCount{order[i], counts[i]};
+        }
+
+        const lxw_error closed = workbook_close(m_book.release());
+        if (closed != LXW_NO_ERROR)
+            cannotWrite(finalPath(kWorkbookName), QString::fromUtf8(lxw_strerror(closed)));
+        m_outputs << kWorkbookName;
+
+        QFile r(QDir(m_work).filePath(kReadmeName));
+        const QByteArray text = readme(result.tables, m_options.sheetRows);
+        if (!r.open(QIODevice::WriteOnly) || r.write(text) != text.size() || !r.flush())
+            cannotWrite(finalPath(kReadmeName), r.errorString());
+        r.close();
+        m_outputs << kReadmeName;
+        result.rows = m_done;
+        result.files = m_blobs;
+    }
+
+    // Moves every finished file from the work folder to its final name.
+    void publish()
+    {
+        for (const QString& rel : std::as_const(m_outputs)) {
+            const QString to = finalPath(rel);
+            const QString dir = QFileInfo(to).path();
+            if (!QDir().mkpath(dir))
+                throw Error(QStringLiteral("폴더를 만들 수 없습니다.\r%1").arg(shown(dir)));
+            std::error_code ec;
+            std::filesystem::rename(std::filesystem::path(QDir(m_work).filePath(rel).toStdU16String()),
+                                    std::filesystem::path(to.toStdU16String()), ec);
+            if (ec)
+                cannotWrite(to, QString::fromLocal8Bit(ec.message().c_str()));
+        }
+    }
+
+private:
+    QString finalPath(const QString& rel) const { return QDir(m_folder).filePath(rel); }
+
+    void tell(bool always)
+    {
+        if (!always && (m_done & 511) != 0)
+            return;
+        if (m_events.progress)
+            m_events.progress(m_done, m_total);
+        if (m_events.cancelled && m_events.cancelled())
+            throw Cancelled{};
+    }
+
+    lxw_worksheet* newSheet(const QString& table, int part, const QList<Column>& columns)
+    {
+        const QByteArray name = sheetName(table, part, m_sheetNames).toUtf8();
+        lxw_worksheet* ws = workbook_add_worksheet(m_book.get(), name.constData());
+        if (!ws)
+            cannotWrite(finalPath(kWorkbookName), QStringLiteral("시트를 만들지 못했습니다. (%1)").arg(table));
+        for (int c = 0; c < columns.size(); ++c)
+            check(worksheet_write_string(ws, 0, lxw_col_t(c), columns[c].name.constData(), nullptr));
+        return ws;
+    }
+
+    void check(lxw_error e)
+    {
+        if (e != LXW_NO_ERROR)
+            cannotWrite(finalPath(kWorkbookName), QString::fromUtf8(lxw_strerror(e)));
+    }
+
+    void exportTable(sqlite3* db, const QString& file, const QString& table)
+    {
+        // Primary key order; the row id where there is no key (Setup, User).
+        QStringList keys;
+        {
+            Stmt st = prepare(db, QStringLiteral("PRAGMA table_info(%1)").arg(store::quoteId(table)), file);
+            QMap<int, QString> byPosition;
+            while (sqlite3_step(st.get()) == SQLITE_ROW)
+                if (const int pk = sqlite3_column_int(st.get(), 5); pk > 0)
+                    byPosition.insert(pk, QString::fromUtf8(reinterpret_cast<const char*>(
+                                              sqlite3_column_text(st.get(), 1))));
+            keys = byPosition.values();
+        }
+        QStringList quoted;
+        for (const QString& k : keys)
+            quoted << store::quoteId(k);
+        const bool byRowid = keys.isEmpty();
+        const QString sql = byRowid ? QStringLiteral("SELECT *, rowid FROM %1 ORDER BY rowid").arg(store::quoteId(table))
+                                    : QStringLiteral("SELECT * FROM %1 ORDER BY %2")
+                                          .arg(store::quoteId(table), quoted.join(QLatin1String(", ")));
+        Stmt st = prepare(db, sql, file);
+        sqlite3_stmt* s = st.get();
+        const int columnCount = sqlite3_column_count(s) - (byRowid ? 1 : 0);
+        QList<Column> columns;
+        QList<int> keyColumns;
+        for (int c = 0; c < columnCount; ++c) {
+            const char* n = sqlite3_column_name(s, c);
+            columns << Column{QByteArray(n), fileSafe(QString::fromUtf8(n))};
+            if (keys.contains(QString::fromUtf8(n), Qt::CaseInsensitive))
+                keyColumns << c;
+        }
+        if (byRowid)
+            keyColumns << columnCount;
+
+        const QString csvName = fileSafe(table) + QStringLiteral(".csv");
+        CsvFile csv(QDir(m_work).filePath(csvName), finalPath(csvName));
+        for (int c = 0; c < columns.size(); ++c) {
+            if (c)
+                csv.buffer() += ',';
+            appendCsvField(csv.buffer(), columns[c].name.constData(), int(columns[c].name.size()));
+        }
+        csv.buffer() += "\r\n";
+
+        int part = 1;
+        lxw_worksheet* ws = newSheet(table, part, columns);
+        lxw_row_t row = 0;
+        QByteArray scratch;
+        const QString blobFolder = kFilesFolder + QLatin1Char('/') + fileSafe(table);
+        bool blobFolderMade = false;
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            if (row >= lxw_row_t(m_options.sheetRows)) {
+                ws = newSheet(table, ++part, columns);
+                row = 0;
+            }
+            ++row;
+            QByteArray& out = csv.buffer();
+            for (int c = 0; c < columnCount; ++c) {
+                if (c)
+                    out += ',';
+                switch (sqlite3_column_type(s, c)) {
+                case SQLITE_INTEGER: {
+                    const sqlite3_int64 v = sqlite3_column_int64(s, c);
+                    out += QByteArray::number(v);
+                    check(worksheet_write_number(ws, row, lxw_col_t(c), double(v), nullptr));
+                    break;
+                }
+                case SQLITE_FLOAT: {
+                    const double v = sqlite3_column_double(s, c);
+                    const QByteArray t = realText(v);
+                    out += t;
+                    // A spreadsheet has no infinity; the text says what it was.
+                    check(std::isfinite(v) ? worksheet_write_number(ws, row, lxw_col_t(c), v, nullptr)
+                                           : worksheet_write_string(ws, row, lxw_col_t(c), t.constData(), nullptr));
+                    break;
+                }
+                case SQLITE_TEXT: {
+                    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+                    const int n = sqlite3_column_bytes(s, c);
+                    appendCsvField(out, t, n);
+                    if (n > 0)
+                        check(worksheet_write_string(ws, row, lxw_col_t(c), cellText(t, n, scratch), nullptr));
+                    break;
+                }
+                case SQLITE_BLOB: {
+                    if (!blobFolderMade) {
+                        if (!QDir().mkpath(QDir(m_work).filePath(blobFolder)))
+                            throw Error(QStringLiteral("폴더를 만들 수 없습니다.\r%1").arg(shown(finalPath(blobFolder))));
+                        blobFolderMade = true;
+                    }
+                    const void* data = sqlite3_column_blob(s, c);
+                    const int n = sqlite3_column_bytes(s, c);
+                    QStringList key;
+                    for (int k : keyColumns)
+                        key << keyText(s, k);
+                    const QString rel = QStringLiteral("%1/%2_%3.%4")
+                                            .arg(blobFolder, columns[c].fileName, fileSafe(key.join(QLatin1Char('_'))),
+                                                 QLatin1String(extensionOf(data, n)));
+                    QFile f(QDir(m_work).filePath(rel));
+                    if (!f.open(QIODevice::WriteOnly) || f.write(static_cast<const char*>(data), n) != n || !f.flush())
+                        cannotWrite(finalPath(rel), f.errorString());
+                    f.close();
+                    m_outputs << rel;
+                    ++m_blobs;
+                    const QByteArray relBytes = rel.toUtf8();
+                    appendCsvField(out, relBytes.constData(), int(relBytes.size()));
+                    check(worksheet_write_string(ws, row, lxw_col_t(c), relBytes.constData(), nullptr));
+                    break;
+                }
+                default:
+                    break;   // NULL: an empty field
+                }
+            }
+            out += "\r\n";
+            csv.maybeFlush();
+            ++m_done;
+            tell(false);
+        }
+        if (rc != SQLITE_DONE)
+            cannotRead(file, sqliteText(db));
+        csv.close();
+        m_outputs << csvName;
+        tell(true);
+    }
+
+    QString m_folder, m_work;
+    const Events& m_events;
+    Options m_options;
+    std::unique_ptr<lxw_workbook, WorkbookCloser> m_book;
+    QSet<QString> m_sheetNames;
+    QStringList m_outputs;   // relative to the work folder, in writing order
+    qint64 m_total = 0, m_done = 0;
+    int m_blobs = 0;
+};
+
+} // namespace
+
+QStringList tableOrder(const QStringList& present)
+{
+    QHash<QString, QString> byLower;
+    for (const QString& p : present)
+        byLower.insert(p.toLower(), p);
+    QStringList out;
+    auto take = [&](const QString& name) {
+        const QString found = byLower.take(name.toLower());
+        if (!found.isEmpty())
+            out << found;
+    };
+    for (const store::TableDef& t : store::schema())
+        take(t.name);
+    take(store::auditTable().name);
+    QStringList rest = byLower.values();
+    std::sort(rest.begin(), rest.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    return out + rest;
+}
+
+Result exportAll(const QString& databaseFile, const QString& folder, const Events& events, const Options& options)
+{
+    Result result;
+    result.folder = QFileInfo(folder).absoluteFilePath();
+    if (folder.trimmed().isEmpty())
+        throw Error(QStringLiteral("내보낼 폴더를 정하세요."));
+    if (!QDir().mkpath(result.folder))
+        throw Error(QStringLiteral("폴더를 만들 수 없습니다.\r%1").arg(shown(result.folder)));
+
+    // Work files beside the final ones, so the last step is a rename on one
+    // disk; the folder goes with everything in it however the run ends.
+    QTemporaryDir work(QDir(result.folder).filePath(QStringLiteral(".vetly-export-XXXXXX")));
+    if (!work.isValid())
+        throw Error(QStringLiteral("폴더에 기록할 수 없습니다.\r%1\r%2").arg(shown(result.folder), work.errorString()));
+
+    const QString copy = work.filePath(QStringLiteral("snapshot.sqlite"));
+    snapshot(databaseFile, copy);
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    Db db(raw);
+    if (rc != SQLITE_OK)
+        cannotRead(databaseFile, sqliteText(db.get()));
+
+    Exporter exporter(result.folder, work.path(), events, options);
+    try {
+        exporter.run(db.get(), databaseFile, result);
+    } catch (const Cancelled&) {
+        result.cancelled = true;
+        return result;
+    }
+    db.reset();
+    exporter.publish();
+    return result;
+}
+
+int runExport(const QString& folder, QTextStream& out, QTextStream& err)
+{
+    auto plain = [](QString s) { return s.replace(QLatin1Char('\r'), QLatin1Char('\n')); };
+    auto prepared = store::CreateDB::locate();
+    if (!prepared.ok) {
+        err << plain(prepared.message) << Qt::endl;
+        return 1;
+    }
+    // While the program has the directory open it is prepared already;
+    // otherwise it is prepared as a start prepares it.
+    store::DataLock lock(prepared.dataDir);
+    if (lock.tryLock(0)) {
+        prepared = store::CreateDB::createOrRepair(prepared.dataDir);
+        if (prepared.ok)
+            prepared = store::CreateDB::upgrade(prepared);
+        if (!prepared.ok) {
+            err << plain(prepared.message) << Qt::endl;
+            return 1;
+        }
+    }
+    try {
+        const Result r = exportAll(QDir(prepared.dataDir).filePath(store::CreateDB::kDatabaseFile), folder);
+        out << QDir::toNativeSeparators(r.folder) << Qt::endl;
+        for (const TableCount& t : r.tables)
+            out << t.name << '\t' << t.rows << Qt::endl;
+        out << QStringLiteral("표 %1개, %2행, 파일 %3개").arg(r.tables.size()).arg(r.rows).arg(r.files) << Qt::endl;
+    } catch (const Error& e) {
+        err << plain(e.text()) << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace dataexport
