@@ -4,6 +4,7 @@
 #include "frame/uLogin.h"
 #include "frame/uMain.h"
 #include "frame/uSplash.h"
+#include "dataio/DataExport.h"
 #include "maintenance/BackupJob.h"
 #include "platform/Prompter.h"
 #include "platform/uSkin.h"
@@ -32,6 +33,7 @@ struct Options {
     QString home;
     bool prepareOnly = false;
     bool backupOnly = false;
+    QString exportDir;
     bool help = false;
     bool version = false;
     QString error;
@@ -56,9 +58,15 @@ Options parse(const QStringList& args)
     QCommandLineOption backup(QStringLiteral("backup"),
                               QStringLiteral("Back up the data directory into the backup folder, print the archive's "
                                              "path and exit (no window). Exits non-zero with the reason on failure."));
+    QCommandLineOption exportTo(QStringLiteral("export"),
+                                QStringLiteral("Export every table into DIR (Vetly.xlsx, one CSV file per table, "
+                                               "files/ for pictures, README.txt), print the folder and each table's "
+                                               "rows and exit (no window). Exits non-zero with the reason on failure."),
+                                QStringLiteral("DIR"));
     parser.addOption(home);
     parser.addOption(prepare);
     parser.addOption(backup);
+    parser.addOption(exportTo);
     Options o;
     if (!parser.parse(args)) {
         o.error = parser.errorText();
@@ -67,6 +75,9 @@ Options parse(const QStringList& args)
     o.home = parser.value(home);
     o.prepareOnly = parser.isSet(prepare);
     o.backupOnly = parser.isSet(backup);
+    o.exportDir = parser.value(exportTo);
+    if (parser.isSet(exportTo) && o.exportDir.trimmed().isEmpty())
+        o.error = QStringLiteral("--export: 내보낼 폴더를 정하세요.");
     o.help = parser.isSet(help);
     o.version = parser.isSet(version);
     o.helpText = parser.helpText();
@@ -189,6 +200,12 @@ int runVetly(int argc, char* argv[])
         QCoreApplication app(argc, argv);
         QTextStream out(stdout), err(stderr);
         return runUnattendedBackup(out, err);
+    }
+    if (!o.exportDir.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout), err(stderr);
+        // A relative folder counts from where the command was given.
+        return dataexport::runExport(QDir::current().absoluteFilePath(o.exportDir), out, err);
     }
 
     QApplication app(argc, argv);
