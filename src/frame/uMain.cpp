@@ -11,6 +11,7 @@
 #include "customers/uBirthDayCalcu.h"
 #include "customers/uCustomer.h"
 #include "dataio/uAuditLog.h"
+#include "dataio/uDataExport.h"
 #include "dataio/uImport.h"
 #include "frame/uLogin.h"
 #include "platform/Guard.h"
@@ -131,6 +132,8 @@ void TFrmMain::buildMenu()
     item(m, QStringLiteral("자료 정리"), &TMyMenu::rebuild, true);
     item(m, QStringLiteral("금년생일/기념 정리"), &TMyMenu::birthdays, true);
     item(m, QStringLiteral("자료 복구"), &TMyMenu::restore, true);
+    m->addSeparator();
+    item(m, QStringLiteral("자료 내보내기"), &TMyMenu::dataExport, true);
     item(m, QStringLiteral("자료 가져오기"), &TMyMenu::dataImport, true);
     item(m, QStringLiteral("변경 기록"), &TMyMenu::auditLog, true);
 
@@ -279,6 +282,7 @@ void TMyMenu::restore() { TFrmRestore::execute(m_main); }
 void TMyMenu::dataImport() { TFrmImport::execute(m_main); }
 // Refuses the restricted level itself, with its message.
 void TMyMenu::auditLog() { TFrmAuditLog::execute(m_main); }
+void TMyMenu::dataExport() { TFrmDataExport::execute(m_main); }
 
 void TMyMenu::birthdays() { TFrmBirthDayCalcu::execute(m_main); }
 

@@ -63,6 +63,7 @@ public:
     void restore();
     void dataImport();
     void auditLog();
+    void dataExport();
     void products();
     void stockManage();
     void grooming();
