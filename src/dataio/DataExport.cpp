@@ -256,12 +256,10 @@ private:
     QByteArray m_buf;
 };
 
-struct WorkbookCloser {
-    void operator()(lxw_workbook* wb) const
-    {
-        if (wb)
-            workbook_close(wb);
-    }
+// A workbook left unfinished (a failure, 중지) is dropped without packing
+// what was written of it.
+struct WorkbookDropper {
+    void operator()(lxw_workbook* wb) const { lxw_workbook_free(wb); }
 };
 
 QString tableNote(const QString& table)
@@ -564,7 +562,7 @@ private:
     QString m_folder, m_work;
     const Events& m_events;
     Options m_options;
-    std::unique_ptr<lxw_workbook, WorkbookCloser> m_book;
+    std::unique_ptr<lxw_workbook, WorkbookDropper> m_book;
     QSet<QString> m_sheetNames;
     QStringList m_outputs;   // relative to the work folder, in writing order
     qint64 m_total = 0, m_done = 0;
