@@ -54,6 +54,7 @@
 #include "sales/uCheckOut.h"
 #include "sales/uClinic.h"
 #include "sales/uCross.h"
+#include "dataio/uDataExport.h"
 #include "sales/uInPay.h"
 #include "sales/uServicePoint.h"
 #include "sales/uSangpumOut.h"
@@ -462,6 +463,7 @@ int main(int argc, char** argv)
                  }
              return a;
          }, auditDays, auditDaysUndone},
+        {"dataexport", false, [] { return new TFrmDataExport; }, {}, {}},
         {"account", false, [] {
              auto* a = new TFrmAccount;
              // The demo shop's last month of the book.
