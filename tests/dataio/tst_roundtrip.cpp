@@ -1,0 +1,91 @@
+// A shop's customers and pets exported and imported into an empty shop come
+// back the same: the program's own CSV maps itself, and every field the
+// import takes holds what the first shop held.
+#include "ShopFixture.h"
+#include "dataio/CsvReader.h"
+#include "dataio/DataExport.h"
+#include "dataio/Import.h"
+#include "store/Database.h"
+#include <QDir>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace dataimport;
+
+namespace {
+
+// Every importable field of every row, by customer number and pet name; an
+// empty text and a missing value read alike (a CSV cell cannot tell them).
+QStringList rowsOf(Target t)
+{
+    const QStringList fields = importableFields(t) + (t == Target::Pets ? QStringList{"Name"} : QStringList());
+    QStringList quoted;
+    for (const QString& f : fields)
+        quoted << QStringLiteral("quote(nullif(\"%1\", ''))").arg(f);
+    QSqlQuery q = Dm->db()->prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY Gono, %3")
+                                        .arg(quoted.join(" || '|' || "), tableName(t),
+                                             t == Target::Pets ? QStringLiteral("PetName") : QStringLiteral("Name")));
+    if (!q.exec())
+        return {QStringLiteral("<query failed>")};
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+} // namespace
+
+class TstRoundTrip : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void customersAndPetsComeBackTheSame()
+    {
+        QTemporaryDir out;
+        QStringList customers, pets;
+        {
+            ShopFixture first;
+            store::Database& db = *Dm->db();
+            const QString longAddress = QStringLiteral("경기도 성남시 분당구 판교역로 235 에이치스퀘어 엔동 7층 701호");
+            db.exec(QStringLiteral(
+                "INSERT INTO Gomast (Gono, Name, NameEng, BirthDay, bEm, ybirthDay, Sex, Nai, Post1, Juso11, Juso12, Tel1, "
+                "Tel11, Tel12, Tel13, Handphone, Incount, IssueCnt, Outpay, MiPay, BonusJanPay, FirstDate, LastDate, Dmyn, "
+                "Dmto, Damdang, Email, Memo) VALUES "
+                "('00012', '김하나', 'Kim, \"Hana\"', '1985-03-07', '양', '2024-03-07', '여', 39, '13494', ?, '101동 1203호', "
+                "'031)781-2345', '031', '781', '2345', '010-1234-5678', 12, 1, 1001, 25.025, 25.025, '2019-05-01', "
+                "'2024-03-01', '발송함', '자택', '박호수', 'hana@petmail.kr', '첫 줄\r\n둘째 줄, 쉼표'), "
+                "('00013', '이둘', NULL, NULL, NULL, NULL, '남', 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+                "'010-9876-5432', 1, 0, 0, 0, 0, '2024-03-07', '2024-03-07', '발송안함', '직장', NULL, NULL, NULL)"),
+                {longAddress});
+            db.exec(QStringLiteral(
+                "INSERT INTO Pet (Gono, Name, PetKinds, PetName, Feed, Mcolor, BirthDay, SalesDay, SalesPay, PayGubun, "
+                "InPay, MiPay, BonusPoint, Sex, Nai, Memo) VALUES "
+                "('00012', '김하나', '말티즈', '초코', '로얄캐닌 미니', '흰색', '2022-01-15', '2022-03-01', 300000, '신용카드', "
+                "200000, 100000, 2502.5, '암', 2, '예방접종 3차 완료'), "
+                "('00012', '김하나', '푸들', '보리', NULL, '갈색', NULL, NULL, 0, NULL, 0, 0, 0, '수', 0, NULL), "
+                "('00013', '이둘', '코리안숏헤어', '나비', NULL, NULL, NULL, NULL, 0, NULL, 0, 0, 0, '수', 1, NULL)"));
+            customers = rowsOf(Target::Customers);
+            pets = rowsOf(Target::Pets);
+            dataexport::exportAll(first.dbFile, out.path());
+        }
+        QCOMPARE(customers.size(), 2);
+        QCOMPARE(pets.size(), 3);
+
+        ShopFixture second;
+        QCOMPARE(rowsOf(Target::Customers), QStringList());
+        for (Target t : {Target::Customers, Target::Pets}) {
+            const SourceTable source = csvimport::readFile(QDir(out.path()).filePath(tableName(t) + ".csv"));
+            QVERIFY(source.problems.isEmpty());
+            const Plan plan = prepare(t, source, suggestMapping(t, source.header));
+            QVERIFY2(plan.clean(), plan.clean() ? "" : qPrintable(problemText(plan.problems.first())));
+            QCOMPARE(write(plan), t == Target::Customers ? 2 : 3);
+        }
+        QCOMPARE(rowsOf(Target::Customers), customers);
+        QCOMPARE(rowsOf(Target::Pets), pets);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstRoundTrip)
+#include "tst_roundtrip.moc"
