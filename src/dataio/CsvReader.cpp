@@ -114,12 +114,12 @@ SourceTable read(const QByteArray& bytes)
                 }
                 continue;
             }
-            // A line break inside quotes is part of the value; it still
-            // moves the line count on.
+            // A line break inside quotes is part of the value, kept as it
+            // is written (memos hold CR LF); it still moves the line count on.
             if (c == QLatin1Char('\r')) {
                 ++line;
                 if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) {
-                    field += QLatin1Char('\n');
+                    field += QLatin1String("\r\n");
                     ++i;
                     continue;
                 }

@@ -125,7 +125,7 @@ void TstImport::csvVariants_data()
     QTest::newRow("quoted comma, doubled quote, line breaks")
         << QStringLiteral("성명,메모\r\n\"김, 철수\",\"말 \"\"안녕\"\"\r\n둘째 줄\"\r\n이영희,\"\"\r\n").toUtf8()
         << QStringList{QStringLiteral("성명"), QStringLiteral("메모")}
-        << QStringList{QStringLiteral("2:김, 철수|말 \"안녕\"\n둘째 줄"), QStringLiteral("4:이영희|")} << QList<int>{};
+        << QStringList{QStringLiteral("2:김, 철수|말 \"안녕\"\r\n둘째 줄"), QStringLiteral("4:이영희|")} << QList<int>{};
     QTest::newRow("short and long lines, empty lines skipped")
         << QStringLiteral("\n성명,전화,주소\n김,1\n이,2,서울,x\n\n,,\n박,3,부산\n").toUtf8()
         << QStringList{QStringLiteral("성명"), QStringLiteral("전화"), QStringLiteral("주소")}
@@ -413,7 +413,7 @@ void TstImport::ownExportMapsItself()
     QVERIFY2(plan.clean(), qPrintable(problemsText(plan.problems)));
     QCOMPARE(write(plan), 1);
     QCOMPARE(select(QStringLiteral("SELECT Gono, Name, Juso11, Outpay, Memo FROM Gomast"))[0],
-             (QStringList{"00005", "김철수", "서울, 종로구", "12500", "첫 줄\n둘째 줄"}));
+             (QStringList{"00005", "김철수", "서울, 종로구", "12500", "첫 줄\r\n둘째 줄"}));
 
     // A mapping changed by hand comes back for the same header, not for another.
     const QStringList header{QStringLiteral("이름"), QStringLiteral("비고")};
