@@ -24,15 +24,16 @@ QStringList rowsOf(Target t)
     const QStringList fields = importableFields(t) + (t == Target::Pets ? QStringList{"Name"} : QStringList());
     QStringList quoted;
     for (const QString& f : fields)
-        quoted << QStringLiteral("quote(nullif(\"%1\", ''))").arg(f);
+        quoted << QStringLiteral("'%1=' || quote(nullif(\"%1\", ''))").arg(f);
     QSqlQuery q = Dm->db()->prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY Gono, %3")
                                         .arg(quoted.join(" || '|' || "), tableName(t),
                                              t == Target::Pets ? QStringLiteral("PetName") : QStringLiteral("Name")));
     if (!q.exec())
         return {QStringLiteral("<query failed>")};
     QStringList out;
+    // A field a line, so a difference names its field.
     while (q.next())
-        out << q.value(0).toString();
+        out += q.value(0).toString().split(QStringLiteral("|"));
     return out;
 }
 
@@ -48,7 +49,7 @@ private Q_SLOTS:
         {
             ShopFixture first;
             store::Database& db = *Dm->db();
-            const QString longAddress = QStringLiteral("경기도 성남시 분당구 판교역로 235 에이치스퀘어 엔동 7층 701호");
+            const QString longAddress = QStringLiteral("경기도 성남시 분당구 판교역로 235 에이치스퀘어 N동 701호");
             db.exec(QStringLiteral(
                 "INSERT INTO Gomast (Gono, Name, NameEng, BirthDay, bEm, ybirthDay, Sex, Nai, Post1, Juso11, Juso12, Tel1, "
                 "Tel11, Tel12, Tel13, Handphone, Incount, IssueCnt, Outpay, MiPay, BonusJanPay, FirstDate, LastDate, Dmyn, "
@@ -70,8 +71,8 @@ private Q_SLOTS:
             pets = rowsOf(Target::Pets);
             dataexport::exportAll(first.dbFile, out.path());
         }
-        QCOMPARE(customers.size(), 2);
-        QCOMPARE(pets.size(), 3);
+        QCOMPARE(customers.size(), 2 * importableFields(Target::Customers).size());
+        QCOMPARE(pets.size(), 3 * (importableFields(Target::Pets).size() + 1));
 
         ShopFixture second;
         QCOMPARE(rowsOf(Target::Customers), QStringList());
