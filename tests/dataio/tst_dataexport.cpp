@@ -5,6 +5,7 @@
 #include "ExportReader.h"
 #include "ShopFixture.h"
 #include "dataio/DataExport.h"
+#include "store/Audit.h"
 #include "store/Database.h"
 #include "store/Error.h"
 #include "store/Schema.h"
@@ -281,6 +282,8 @@ private Q_SLOTS:
             // file, whose long run of quotes doubles there.
             const qint64 dbSize = QFileInfo(shop->dbFile).size();
             const QString quotes(int(dbSize + 200000), QLatin1Char('"'));
+            // Behind the change log, which would keep the run of quotes a second time.
+            store::audit::uninstall(*shop->dm->db());
             exec("UPDATE Gomast SET Memo = ? WHERE Gono = '0'", {quotes});
             const qint64 limit = QFileInfo(shop->dbFile).size() + 100000;
             QVERIFY(2 * quotes.size() > limit + 50000);
