@@ -630,22 +630,11 @@ Result exportAll(const QString& databaseFile, const QString& folder, const Event
 int runExport(const QString& folder, QTextStream& out, QTextStream& err)
 {
     auto plain = [](QString s) { return s.replace(QLatin1Char('\r'), QLatin1Char('\n')); };
-    auto prepared = store::CreateDB::locate();
+    std::unique_ptr<store::DataLock> lock;
+    const auto prepared = store::CreateDB::prepareForCommand(lock);
     if (!prepared.ok) {
         err << plain(prepared.message) << Qt::endl;
         return 1;
-    }
-    // While the program has the directory open it is prepared already;
-    // otherwise it is prepared as a start prepares it.
-    store::DataLock lock(prepared.dataDir);
-    if (lock.tryLock(0)) {
-        prepared = store::CreateDB::createOrRepair(prepared.dataDir);
-        if (prepared.ok)
-            prepared = store::CreateDB::upgrade(prepared);
-        if (!prepared.ok) {
-            err << plain(prepared.message) << Qt::endl;
-            return 1;
-        }
     }
     try {
         const Result r = exportAll(QDir(prepared.dataDir).filePath(store::CreateDB::kDatabaseFile), folder);

@@ -406,22 +406,11 @@ Result make(store::Database& db, const QString& dataDir, const QString& folder, 
 int runUnattendedBackup(QTextStream& out, QTextStream& err)
 {
     auto plain = [](QString s) { return s.replace(QLatin1Char('\r'), QLatin1Char('\n')); };
-    auto prepared = store::CreateDB::locate();
+    std::unique_ptr<store::DataLock> lock;
+    const auto prepared = store::CreateDB::prepareForCommand(lock);
     if (!prepared.ok) {
         err << plain(prepared.message) << Qt::endl;
         return 1;
-    }
-    // While the program has the directory open it is already prepared, and
-    // preparing it again under the running program is not ours to do.
-    store::DataLock lock(prepared.dataDir);
-    if (lock.tryLock(0)) {
-        prepared = store::CreateDB::createOrRepair(prepared.dataDir);
-        if (prepared.ok)
-            prepared = store::CreateDB::upgrade(prepared);
-        if (!prepared.ok) {
-            err << plain(prepared.message) << Qt::endl;
-            return 1;
-        }
     }
     try {
         TDm dm(prepared.dataDir);

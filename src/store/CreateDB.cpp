@@ -1,4 +1,5 @@
 #include "store/CreateDB.h"
+#include "store/DataLock.h"
 #include "base/Clock.h"
 #include "base/IniFile.h"
 #include "base/ProgramDir.h"
@@ -396,6 +397,20 @@ CreateDB::Result CreateDB::upgrade(const Result& created)
     }
     r.ok = true;
     return r;
+}
+
+CreateDB::Result CreateDB::prepareForCommand(std::unique_ptr<DataLock>& lock)
+{
+    Result prepared = locate();
+    if (!prepared.ok)
+        return prepared;
+    lock = std::make_unique<DataLock>(prepared.dataDir);
+    if (lock->tryLock(0)) {
+        prepared = createOrRepair(prepared.dataDir);
+        if (prepared.ok)
+            prepared = upgrade(prepared);
+    }
+    return prepared;
 }
 
 CreateDB::Result CreateDB::run()

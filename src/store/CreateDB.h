@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <memory>
 
 // Finding the data directory through the alias, creating or repairing every
 // table, and bringing older layouts up to the current one. Runs once at
@@ -7,6 +8,7 @@
 namespace store {
 
 class Database;
+class DataLock;
 
 class CreateDB {
 public:
@@ -30,6 +32,12 @@ public:
 
     // Every step, in order. On failure nothing more is done.
     static Result run();
+    // For a command run without a window: the data directory found and,
+    // unless the program has it open (it is prepared then, and preparing it
+    // again under the running program is not ours to do), prepared as a
+    // start prepares it. lock is left holding the directory when it could
+    // be taken, for the rest of the command.
+    static Result prepareForCommand(std::unique_ptr<DataLock>& lock);
     // The alias and the data directory (made when missing); no table touched.
     static Result locate();
     // dataDir empty: locate() first.
