@@ -98,19 +98,19 @@ void Table::dropStatements()
     m_updateQueries.clear();
 }
 
-QSqlQuery& Table::writeQuery(const QString& sqlText, bool insert)
+QSqlQuery& Table::writeQuery(const QByteArray& changedKey, bool insert, const std::function<QString()>& sqlText)
 {
     if (insert) {
         // The column list of an insert never changes while the fields stay.
         if (!m_insertQuery)
-            m_insertQuery = std::make_unique<QSqlQuery>(m_db->prepare(sqlText));
+            m_insertQuery = std::make_unique<QSqlQuery>(m_db->prepare(sqlText()));
         return *m_insertQuery;
     }
-    auto it = m_updateQueries.find(sqlText);
+    auto it = m_updateQueries.find(changedKey);
     if (it == m_updateQueries.end()) {
         if (m_updateQueries.size() >= 16)
             m_updateQueries.clear();
-        it = m_updateQueries.insert(sqlText, std::make_shared<QSqlQuery>(m_db->prepare(sqlText)));
+        it = m_updateQueries.insert(changedKey, std::make_shared<QSqlQuery>(m_db->prepare(sqlText())));
     }
     return **it;
 }
@@ -668,21 +668,23 @@ void Table::post()
     bool orderTouched = inserting;
     QVector<QVariant> returned;
     if (inserting) {
-        QStringList cols, marks;
         QVariantList vals;
-        for (int i = 0; i < m_fields.size(); ++i) {
-            if (m_fields[i].readOnly)
-                continue;
-            cols << quoteId(m_fields[i].name);
-            marks << QStringLiteral("?");
-            vals << m_buf[i];
-        }
+        for (int i = 0; i < m_fields.size(); ++i)
+            if (!m_fields[i].readOnly)
+                vals << m_buf[i];
         // The row comes back as stored (defaults, affinity, the new key) from
         // the insert itself: reading it again cost a third of a sale's line.
-        QSqlQuery& q = writeQuery(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING rowid, %4")
-                                      .arg(quoteId(m_name), cols.join(QLatin1String(", ")),
-                                           marks.join(QLatin1String(", ")), m_columnList),
-                                  true);
+        QSqlQuery& q = writeQuery({}, true, [this] {
+            QStringList cols, marks;
+            for (const FieldInfo& f : m_fields) {
+                if (f.readOnly)
+                    continue;
+                cols << quoteId(f.name);
+                marks << QStringLiteral("?");
+            }
+            return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING rowid, %4")
+                .arg(quoteId(m_name), cols.join(QLatin1String(", ")), marks.join(QLatin1String(", ")), m_columnList);
+        });
         for (int i = 0; i < vals.size(); ++i)
             q.bindValue(i, vals[i]);
         const bool ok = q.exec();
@@ -701,12 +703,14 @@ void Table::post()
             throw Error(QStringLiteral("'%1' 테이블에 자료를 저장하지 못했습니다.\r%2").arg(m_name, failure));
         returned = std::move(stored);
     } else {
-        QStringList sets;
+        // The statement is kept per set of changed fields; its text is made
+        // only the first time.
+        QByteArray changedKey;
         QVariantList vals;
         for (int i = 0; i < m_fields.size(); ++i) {
             if (!m_changed[i] || m_fields[i].readOnly)
                 continue;
-            sets << quoteId(m_fields[i].name) + QLatin1String(" = ?");
+            changedKey.append(char(i & 0xff)).append(char(i >> 8));
             vals << m_buf[i];
             for (const QString& f : m_orderFields)
                 orderTouched |= f.compare(m_fields[i].name, Qt::CaseInsensitive) == 0;
@@ -717,10 +721,14 @@ void Table::post()
                 id = m_buf[i].toLongLong();
             }
         }
-        if (!sets.isEmpty()) {
-            QSqlQuery& q = writeQuery(
-                QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoteId(m_name), sets.join(QLatin1String(", "))),
-                false);
+        if (!vals.isEmpty()) {
+            QSqlQuery& q = writeQuery(changedKey, false, [this] {
+                QStringList sets;
+                for (int i = 0; i < m_fields.size(); ++i)
+                    if (m_changed[i] && !m_fields[i].readOnly)
+                        sets << quoteId(m_fields[i].name) + QLatin1String(" = ?");
+                return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoteId(m_name), sets.join(QLatin1String(", ")));
+            });
             for (int i = 0; i < vals.size(); ++i)
                 q.bindValue(i, vals[i]);
             q.bindValue(int(vals.size()), m_curId);

@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <QHash>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -136,8 +137,8 @@ private:
     // Posts reuse their prepared statements: a sale posts many rows and
     // preparing each again cost more than running it.
     std::unique_ptr<QSqlQuery> m_insertQuery;
-    QHash<QString, std::shared_ptr<QSqlQuery>> m_updateQueries;
-    QSqlQuery& writeQuery(const QString& sqlText, bool insert);
+    QHash<QByteArray, std::shared_ptr<QSqlQuery>> m_updateQueries;   // by the changed fields
+    QSqlQuery& writeQuery(const QByteArray& changedKey, bool insert, const std::function<QString()>& sqlText);
     void dropStatements();
 };
 
