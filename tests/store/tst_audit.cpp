@@ -215,6 +215,20 @@ private:
         db->exec(QStringLiteral("INSERT INTO Yeyak (gono, gName, Bigo) VALUES (?, '김하나', '미용 예약')"), {gono});
     }
     void select(const QString& gono) { QVERIFY(Dm->DbGomast->locate(QStringLiteral("Gono"), gono)); }
+    // Customer 00001 on screen, the log marked, and a grooming row being entered for her.
+    Table* groomingRow(const QString& service)
+    {
+        customer(QStringLiteral("00001"), QStringLiteral("김하나"));
+        reloadAll();
+        Dm->DbGomast->locate(QStringLiteral("Gono"), QStringLiteral("00001"));
+        begin();
+        Table* row = Dm->DbInout;
+        row->append();
+        row->fieldByName("Gono").setAsString("00001");
+        row->fieldByName("Name").setAsString("김하나");
+        row->fieldByName("SiSulName").setAsString(service);
+        return row;
+    }
 
 private Q_SLOTS:
     void init()
@@ -231,16 +245,7 @@ private Q_SLOTS:
 
     void settlementLogsWhatMoved()
     {
-        customer(QStringLiteral("00001"), QStringLiteral("김하나"));
-        reloadAll();
-        select(QStringLiteral("00001"));
-        begin();
-
-        Table* row = Dm->DbInout;
-        row->append();
-        row->fieldByName("Gono").setAsString("00001");
-        row->fieldByName("Name").setAsString("김하나");
-        row->fieldByName("SiSulName").setAsString("전체 미용");
+        Table* row = groomingRow(QStringLiteral("전체 미용"));
         sales::Sale sale;
         sale.service = sales::Service::Grooming;
         sale.payGubun = sales::kCard;
@@ -270,14 +275,7 @@ private Q_SLOTS:
 
     void failedSettlementLeavesNoLogRow()
     {
-        customer(QStringLiteral("00001"), QStringLiteral("김하나"));
-        reloadAll();
-        select(QStringLiteral("00001"));
-        begin();
-        Table* row = Dm->DbInout;
-        row->append();
-        row->fieldByName("Gono").setAsString("00001");
-        row->fieldByName("SiSulName").setAsString("목욕");
+        Table* row = groomingRow(QStringLiteral("목욕"));
         sales::Sale sale;
         sale.payGubun = sales::kCash;
         sale.saleDate = QStringLiteral("2024-03-07");
