@@ -1,6 +1,8 @@
 #include "stock/StockIn.h"
+#include "store/Statement.h"
 #include "base/uCommon.h"
 #include "store/Database.h"
+#include "store/Statement.h"
 #include "store/Table.h"
 #include "store/uDm.h"
 #include <QDate>
@@ -67,7 +69,7 @@ void moveStock(qint64 code, double delta)
         return;
     // One statement per line: locating, re-reading and posting the product
     // through the open table cost a sale five.
-    QSqlQuery& q = Dm->db()->cached(QStringLiteral(
+    store::Statement& q = Dm->db()->cached(QStringLiteral(
         "UPDATE Sangpum SET Jaego = COALESCE(Jaego, 0) + ? WHERE SangpumCode = ? RETURNING rowid"));
     q.bindValue(0, delta);
     q.bindValue(1, code);
@@ -75,9 +77,10 @@ void moveStock(qint64 code, double delta)
     QList<qint64> changed;
     while (ok && q.next())
         changed << q.value(0).toLongLong();
+    const QString why = q.lastError();
     q.finish();
     if (!ok)
-        store::Database::check(q, QStringLiteral("재고를 고치지 못했습니다."));
+        throw store::Error(QStringLiteral("재고를 고치지 못했습니다.\r%1").arg(why));
     for (qint64 id : changed)
         Dm->DbSangpum->refreshRow(id);
 }

@@ -2,6 +2,7 @@
 #include "store/DataSet.h"
 #include "store/Error.h"
 #include "store/Schema.h"
+#include "store/Statement.h"
 #include <QAtomicInt>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -84,12 +85,22 @@ QSqlQuery Database::prepare(const QString& sqlText)
     return q;
 }
 
-QSqlQuery& Database::cached(const QString& sqlText)
+Statement& Database::cached(const QString& sqlText)
 {
     auto it = m_cached.find(sqlText);
     if (it == m_cached.end())
-        it = m_cached.insert(sqlText, prepare(sqlText));
-    return *it;
+        it = m_cached.insert(sqlText, std::make_shared<Statement>(handle(), sqlText));
+    return **it;
+}
+
+void Database::execCached(const QString& sqlText)
+{
+    Statement& s = cached(sqlText);
+    const bool ok = s.exec();
+    const QString why = s.lastError();
+    s.finish();
+    if (!ok)
+        throw Error(QStringLiteral("자료를 처리하지 못했습니다.\r%1").arg(why));
 }
 
 void Database::check(const QSqlQuery& q, const QString& context)
@@ -150,7 +161,7 @@ QStringList Database::indexes(const QString& table)
 
 void Database::begin()
 {
-    exec(QStringLiteral("SAVEPOINT vt%1").arg(m_depth + 1));
+    execCached(QStringLiteral("SAVEPOINT vt%1").arg(m_depth + 1));
     ++m_depth;
 }
 
@@ -163,7 +174,7 @@ void Database::commit()
         rollback();
         throw Error(QStringLiteral("변경 내용을 되돌리지 못해 저장하지 않았습니다."));
     }
-    exec(QStringLiteral("RELEASE vt%1").arg(m_depth));
+    execCached(QStringLiteral("RELEASE vt%1").arg(m_depth));
     --m_depth;
 }
 

@@ -6,12 +6,14 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 struct sqlite3;
 
 namespace store {
 
 class DataSet;
+class Statement;
 
 // One connection to the shop's database file. Posts and deletes commit at
 // once unless a Transaction is open.
@@ -30,10 +32,10 @@ public:
     // Runs one statement with positional values. Throws Error on failure.
     void exec(const QString& sqlText, const QVariantList& values = {});
     QSqlQuery prepare(const QString& sqlText);
-    // A statement prepared once and kept for this connection, for the few
+    // A statement prepared once and kept for this connection, for those
     // run on every line of a sale. Not re-entrant: bind, run, read it and
     // finish() before the same text is asked for again.
-    QSqlQuery& cached(const QString& sqlText);
+    Statement& cached(const QString& sqlText);
     // Throws Error with context when the query failed.
     static void check(const QSqlQuery& q, const QString& context);
 
@@ -60,7 +62,8 @@ private:
     int m_depth = 0;
     bool m_doomed = false;   // an inner rollback failed: the outer one may not commit
     QList<DataSet*> m_sets;
-    QHash<QString, QSqlQuery> m_cached;
+    QHash<QString, std::shared_ptr<Statement>> m_cached;
+    void execCached(const QString& sqlText);
 };
 
 // RAII: commits only when commit() is called; rolls back otherwise, and

@@ -2,6 +2,7 @@
 #include "base/CodePage.h"
 #include "store/Database.h"
 #include "store/Error.h"
+#include "store/Statement.h"
 #include <QSqlError>
 #include <algorithm>
 
@@ -98,19 +99,19 @@ void Table::dropStatements()
     m_updateQueries.clear();
 }
 
-QSqlQuery& Table::writeQuery(const QByteArray& changedKey, bool insert, const std::function<QString()>& sqlText)
+Statement& Table::writeQuery(const QByteArray& changedKey, bool insert, const std::function<QString()>& sqlText)
 {
     if (insert) {
         // The column list of an insert never changes while the fields stay.
         if (!m_insertQuery)
-            m_insertQuery = std::make_unique<QSqlQuery>(m_db->prepare(sqlText()));
+            m_insertQuery = std::make_unique<Statement>(m_db->handle(), sqlText());
         return *m_insertQuery;
     }
     auto it = m_updateQueries.find(changedKey);
     if (it == m_updateQueries.end()) {
         if (m_updateQueries.size() >= 16)
             m_updateQueries.clear();
-        it = m_updateQueries.insert(changedKey, std::make_shared<QSqlQuery>(m_db->prepare(sqlText())));
+        it = m_updateQueries.insert(changedKey, std::make_shared<Statement>(m_db->handle(), sqlText()));
     }
     return **it;
 }
@@ -173,8 +174,8 @@ void Table::buildFields()
         throw Error(QStringLiteral("'%1' 테이블이 없습니다.").arg(m_name));
     m_columnList = cols.join(QLatin1String(", "));
     dropStatements();
-    m_fetchQuery = std::make_unique<QSqlQuery>(m_db->prepare(
-        QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(m_columnList, quoteId(m_name))));
+    m_fetchQuery = std::make_unique<Statement>(
+        m_db->handle(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(m_columnList, quoteId(m_name)));
 }
 
 void Table::open()
@@ -391,10 +392,10 @@ void Table::loadIds(qint64 keepId, int fallbackPos)
                                 .arg(quoteId(m_name), where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
                                      orderClause());
     if (!m_idsQuery || sqlText != m_idsSql) {
-        m_idsQuery = std::make_unique<QSqlQuery>(m_db->prepare(sqlText));
+        m_idsQuery = std::make_unique<Statement>(m_db->handle(), sqlText);
         m_idsSql = sqlText;
     }
-    QSqlQuery& q = *m_idsQuery;
+    Statement& q = *m_idsQuery;
     const QVariantList values = filterValues();
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
@@ -403,8 +404,11 @@ void Table::loadIds(qint64 keepId, int fallbackPos)
     for (const QVariant& v : values)
         anyNull |= v.isNull();
     if (!anyNull) {
-        if (!q.exec())
-            throw Error(QStringLiteral("'%1' 테이블을 읽을 수 없습니다.\r%2").arg(m_name, sqliteText(q)));
+        if (!q.exec()) {
+            const QString why = q.lastError();
+            q.finish();
+            throw Error(QStringLiteral("'%1' 테이블을 읽을 수 없습니다.\r%2").arg(m_name, why));
+        }
         while (q.next())
             m_ids.push_back(q.value(0).toLongLong());
         q.finish();
@@ -431,7 +435,7 @@ bool Table::placeInserted(qint64 id)
         }
         if (!linked) {
             const QString where = filterClause();
-            QSqlQuery& q = m_db->cached(
+            Statement& q = m_db->cached(
                 QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ? AND %2").arg(quoteId(m_name), where));
             q.bindValue(0, id);
             const QVariantList values = filterValues();
@@ -510,10 +514,13 @@ void Table::clearBuffer()
 
 QVector<QVariant> Table::fetchRow(qint64 id)
 {
-    QSqlQuery& q = *m_fetchQuery;
+    Statement& q = *m_fetchQuery;
     q.bindValue(0, id);
-    if (!q.exec())
-        throw Error(QStringLiteral("'%1' 테이블을 읽을 수 없습니다.\r%2").arg(m_name, sqliteText(q)));
+    if (!q.exec()) {
+        const QString why = q.lastError();
+        q.finish();
+        throw Error(QStringLiteral("'%1' 테이블을 읽을 수 없습니다.\r%2").arg(m_name, why));
+    }
     QVector<QVariant> row;
     if (q.next()) {
         row.resize(m_fields.size());
@@ -674,7 +681,7 @@ void Table::post()
                 vals << m_buf[i];
         // The row comes back as stored (defaults, affinity, the new key) from
         // the insert itself: reading it again cost a third of a sale's line.
-        QSqlQuery& q = writeQuery({}, true, [this] {
+        Statement& q = writeQuery({}, true, [this] {
             QStringList cols, marks;
             for (const FieldInfo& f : m_fields) {
                 if (f.readOnly)
@@ -695,9 +702,9 @@ void Table::post()
             for (int i = 0; i < m_fields.size(); ++i)
                 stored[i] = q.value(i + 1);
         } else if (ok) {
-            id = q.lastInsertId().toLongLong();
+            id = q.lastInsertId();
         }
-        const QString failure = ok ? QString() : sqliteText(q);
+        const QString failure = q.lastError();
         q.finish();
         if (!ok)
             throw Error(QStringLiteral("'%1' 테이블에 자료를 저장하지 못했습니다.\r%2").arg(m_name, failure));
@@ -722,7 +729,7 @@ void Table::post()
             }
         }
         if (!vals.isEmpty()) {
-            QSqlQuery& q = writeQuery(changedKey, false, [this] {
+            Statement& q = writeQuery(changedKey, false, [this] {
                 QStringList sets;
                 for (int i = 0; i < m_fields.size(); ++i)
                     if (m_changed[i] && !m_fields[i].readOnly)
@@ -733,7 +740,7 @@ void Table::post()
                 q.bindValue(i, vals[i]);
             q.bindValue(int(vals.size()), m_curId);
             const bool ok = q.exec();
-            const QString failure = ok ? QString() : sqliteText(q);
+            const QString failure = q.lastError();
             q.finish();
             if (!ok)
                 throw Error(QStringLiteral("'%1' 테이블의 자료를 고치지 못했습니다.\r%2").arg(m_name, failure));

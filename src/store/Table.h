@@ -10,6 +10,7 @@
 namespace store {
 
 class Database;
+class Statement;
 
 // A cursor over one table: an ordered list of row ids for the current order
 // and master filter, with rows fetched on demand. Posts and deletes are on
@@ -131,14 +132,14 @@ private:
     int m_savedPos = -1;
 
     QHash<qint64, QVector<QVariant>> m_cache;
-    std::unique_ptr<QSqlQuery> m_fetchQuery;
-    std::unique_ptr<QSqlQuery> m_idsQuery;
+    std::unique_ptr<Statement> m_fetchQuery;
+    std::unique_ptr<Statement> m_idsQuery;
     QString m_idsSql;
     // Posts reuse their prepared statements: a sale posts many rows and
     // preparing each again cost more than running it.
-    std::unique_ptr<QSqlQuery> m_insertQuery;
-    QHash<QByteArray, std::shared_ptr<QSqlQuery>> m_updateQueries;   // by the changed fields
-    QSqlQuery& writeQuery(const QByteArray& changedKey, bool insert, const std::function<QString()>& sqlText);
+    std::unique_ptr<Statement> m_insertQuery;
+    QHash<QByteArray, std::shared_ptr<Statement>> m_updateQueries;   // by the changed fields
+    Statement& writeQuery(const QByteArray& changedKey, bool insert, const std::function<QString()>& sqlText);
     void dropStatements();
 };
 
