@@ -267,10 +267,22 @@ void Field::clear() { info(), m_ds->setValue(m_index, QVariant()); }
 
 int DataSet::fieldIndex(const QString& name) const
 {
+    // Rules look fields up by name on every line of a sale: a scan of
+    // case-blind comparisons over forty fields was a tenth of a sale.
+    const auto hit = m_fieldLookup.constFind(name);
+    if (hit != m_fieldLookup.constEnd()) {
+        const int i = *hit;
+        if (i < m_fields.size() && m_fields[i].name.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return i;
+    }
     const QString n = name.trimmed();
     for (int i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].name.compare(n, Qt::CaseInsensitive) == 0)
+        if (m_fields[i].name.compare(n, Qt::CaseInsensitive) == 0) {
+            if (m_fieldLookup.size() > 512)
+                m_fieldLookup.clear();
+            m_fieldLookup.insert(name, i);
             return i;
+        }
     return -1;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "store/Schema.h"
+#include <QHash>
 #include <QObject>
 #include <QVariant>
 #include <QVector>
@@ -133,6 +134,9 @@ protected:
     void notifyRow(int row);
 
     QVector<FieldInfo> m_fields;
+    // Names as callers spell them → column; each hit is checked against
+    // m_fields, so a rebuilt field list needs no clearing.
+    mutable QHash<QString, int> m_fieldLookup;
     bool m_eof = true;
     bool m_bof = true;
     int m_disabled = 0;
