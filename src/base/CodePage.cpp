@@ -21,15 +21,24 @@ QString fromCp949(const QByteArray& bytes)
 
 int cp949Length(const QString& text)
 {
-    // Plain ASCII is one byte a character; skip the converter for it.
-    bool ascii = true;
-    for (QChar c : text)
-        if (c.unicode() >= 0x80) {
-            ascii = false;
+    // ASCII takes one byte and every Hangul syllable and compatibility jamo
+    // two (windows-949 holds all of them); only other characters need the
+    // converter, which costs far more than the count.
+    int bytes = 0;
+    bool plain = true;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            ++bytes;
+        } else if ((u >= 0xAC00 && u <= 0xD7A3) || (u >= 0x3131 && u <= 0x318E)) {
+            bytes += 2;
+        } else {
+            plain = false;
             break;
         }
-    if (ascii)
-        return int(text.size());
+    }
+    if (plain)
+        return bytes;
     bool ok = false;
     const QByteArray b = toCp949(text, &ok);
     return ok ? int(b.size()) : -1;
