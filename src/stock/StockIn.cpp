@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QSqlQuery>
 #include <QList>
+#include <sqlite3.h>
 
 namespace stock {
 
@@ -69,20 +70,20 @@ void moveStock(qint64 code, double delta)
         return;
     // One statement per line: locating, re-reading and posting the product
     // through the open table cost a sale five.
-    store::Statement& q = Dm->db()->cached(QStringLiteral(
-        "UPDATE Sangpum SET Jaego = COALESCE(Jaego, 0) + ? WHERE SangpumCode = ? RETURNING rowid"));
+    // The code is the products' row id, so no RETURNING is needed to know
+    // which row to show again (it made SQLite build a result table per line).
+    store::Statement& q = Dm->db()->cached(
+        QStringLiteral("UPDATE Sangpum SET Jaego = COALESCE(Jaego, 0) + ? WHERE SangpumCode = ?"));
     q.bindValue(0, delta);
     q.bindValue(1, code);
     const bool ok = q.exec();
-    QList<qint64> changed;
-    while (ok && q.next())
-        changed << q.value(0).toLongLong();
     const QString why = q.lastError();
+    const bool changed = ok && sqlite3_changes(Dm->db()->handle()) > 0;
     q.finish();
     if (!ok)
         throw store::Error(QStringLiteral("재고를 고치지 못했습니다.\r%1").arg(why));
-    for (qint64 id : changed)
-        Dm->DbSangpum->refreshRow(id);
+    if (changed)
+        Dm->DbSangpum->refreshRow(code);
 }
 
 bool moveLines(Movement movement, const QString& date)
