@@ -265,16 +265,19 @@ void Field::clear() { info(), m_ds->setValue(m_index, QVariant()); }
 
 // ---- DataSet -------------------------------------------------------------
 
+void DataSet::clearFields()
+{
+    m_fields.clear();
+    m_fieldLookup.clear();
+}
+
 int DataSet::fieldIndex(const QString& name) const
 {
     // Rules look fields up by name on every line of a sale: a scan of
     // case-blind comparisons over forty fields was a tenth of a sale.
     const auto hit = m_fieldLookup.constFind(name);
-    if (hit != m_fieldLookup.constEnd()) {
-        const int i = *hit;
-        if (i < m_fields.size() && m_fields[i].name.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
-            return i;
-    }
+    if (hit != m_fieldLookup.constEnd())
+        return *hit;
     const QString n = name.trimmed();
     for (int i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].name.compare(n, Qt::CaseInsensitive) == 0) {

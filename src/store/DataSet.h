@@ -134,9 +134,14 @@ protected:
     void notifyRow(int row);
 
     QVector<FieldInfo> m_fields;
-    // Names as callers spell them → column; each hit is checked against
-    // m_fields, so a rebuilt field list needs no clearing.
+    // Empties m_fields; whoever fills them again calls this first.
+    void clearFields();
+
+private:
+    // Names as callers spell them → column.
     mutable QHash<QString, int> m_fieldLookup;
+
+protected:
     bool m_eof = true;
     bool m_bof = true;
     int m_disabled = 0;

@@ -70,7 +70,7 @@ void Query::open()
     if (!q.exec())
         throw Error(QStringLiteral("조회하지 못했습니다.\r%1").arg(q.lastError().databaseText()));
 
-    m_fields.clear();
+    clearFields();
     m_rows.clear();
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i) {

@@ -141,7 +141,7 @@ void Table::requireEditing(const char* op) const
 
 void Table::buildFields()
 {
-    m_fields.clear();
+    clearFields();
     m_rowidAliasCol = -1;
     QSqlQuery q(m_db->sql());
     if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteId(m_name))))
