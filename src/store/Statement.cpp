@@ -91,25 +91,30 @@ void Statement::bindValue(int index, const QVariant& value)
             rc = sqlite3_bind_int64(m_stmt, at, value.toLongLong());
             break;
         case QMetaType::QDateTime:
-            m_bound[index] = value.toDateTime().toString(Qt::ISODateWithMs);
+            rc = bindText(at, index, value.toDateTime().toString(Qt::ISODateWithMs));
             break;
         case QMetaType::QTime:
-            m_bound[index] = value.toTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+            rc = bindText(at, index, value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
             break;
         case QMetaType::QString:
-            m_bound[index] = value;
+            rc = bindText(at, index, *static_cast<const QString*>(value.constData()));
             break;
         default:
-            m_bound[index] = value.toString();
+            rc = bindText(at, index, value.toString());
             break;
-        }
-        if (m_bound[index].typeId() == QMetaType::QString) {
-            const QString* s = static_cast<const QString*>(m_bound[index].constData());
-            rc = sqlite3_bind_text16(m_stmt, at, s->utf16(), int(s->size() * sizeof(QChar)), SQLITE_STATIC);
         }
     }
     if (rc != SQLITE_OK)
         throw Error(QStringLiteral("SQL 문에 값을 넣지 못했습니다.\r%1").arg(messageOf(m_db)));
+}
+
+// Text goes in as UTF-8, the file's own encoding: Qt converts faster than
+// SQLite does from UTF-16.
+int Statement::bindText(int at, int index, const QString& text)
+{
+    m_bound[index] = text.toUtf8();
+    const QByteArray* b = static_cast<const QByteArray*>(m_bound[index].constData());
+    return sqlite3_bind_text(m_stmt, at, b->constData(), int(b->size()), SQLITE_STATIC);
 }
 
 bool Statement::step()
@@ -166,8 +171,8 @@ QVariant Statement::value(int col) const
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, col)),
                                    sqlite3_column_bytes(m_stmt, col)));
     default: {
-        const void* text = sqlite3_column_text16(m_stmt, col);
-        return QVariant(QString(static_cast<const QChar*>(text), sqlite3_column_bytes16(m_stmt, col) / int(sizeof(QChar))));
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, col)));
     }
     }
 }

@@ -43,6 +43,7 @@ public:
 
 private:
     bool step();
+    int bindText(int at, int index, const QString& text);
 
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
