@@ -679,8 +679,6 @@ void Table::post()
         for (int i = 0; i < m_fields.size(); ++i)
             if (!m_fields[i].readOnly)
                 vals << m_buf[i];
-        // The row comes back as stored (defaults, affinity, the new key) from
-        // the insert itself: reading it again cost a third of a sale's line.
         Statement& q = writeQuery({}, true, [this] {
             QStringList cols, marks;
             for (const FieldInfo& f : m_fields) {
@@ -689,26 +687,22 @@ void Table::post()
                 cols << quoteId(f.name);
                 marks << QStringLiteral("?");
             }
-            return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING rowid, %4")
-                .arg(quoteId(m_name), cols.join(QLatin1String(", ")), marks.join(QLatin1String(", ")), m_columnList);
+            return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(quoteId(m_name), cols.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
         });
         for (int i = 0; i < vals.size(); ++i)
             q.bindValue(i, vals[i]);
         const bool ok = q.exec();
-        QVector<QVariant> stored;
-        if (ok && q.next()) {
-            id = q.value(0).toLongLong();
-            stored.resize(m_fields.size());
-            for (int i = 0; i < m_fields.size(); ++i)
-                stored[i] = q.value(i + 1);
-        } else if (ok) {
-            id = q.lastInsertId();
-        }
         const QString failure = q.lastError();
+        if (ok)
+            id = q.lastInsertId();
         q.finish();
         if (!ok)
             throw Error(QStringLiteral("'%1' 테이블에 자료를 저장하지 못했습니다.\r%2").arg(m_name, failure));
-        returned = std::move(stored);
+        // The row as stored (defaults, affinity, the new key). Read back by
+        // its row id: a RETURNING clause made SQLite build a result table
+        // for every insert, which cost more than the read.
+        returned = fetchRow(id);
     } else {
         // The statement is kept per set of changed fields; its text is made
         // only the first time.
