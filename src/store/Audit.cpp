@@ -7,6 +7,7 @@
 #include "store/Schema.h"
 #include <QSqlQuery>
 #include <sqlite3.h>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -113,9 +114,11 @@ void appendValue(std::string& out, sqlite3_value* v)
     case SQLITE_NULL:
         out += "null";
         break;
-    case SQLITE_INTEGER:
-        out += std::to_string(sqlite3_value_int64(v));
+    case SQLITE_INTEGER: {
+        char buf[24];
+        out.append(buf, std::to_chars(buf, buf + sizeof buf, sqlite3_value_int64(v)).ptr);
         break;
+    }
     case SQLITE_FLOAT: {
         const double d = sqlite3_value_double(v);
         if (!std::isfinite(d)) {
@@ -123,6 +126,13 @@ void appendValue(std::string& out, sqlite3_value* v)
             break;
         }
         char buf[64];
+        // Whole amounts, most of a shop's money, written as "%!.15g" writes
+        // them ("6000.0") without going through its formatter.
+        if (d != 0 && std::fabs(d) < 1e15 && d == std::trunc(d)) {
+            char* end = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(d)).ptr;
+            out.append(buf, end).append(".0");
+            break;
+        }
         sqlite3_snprintf(sizeof buf, buf, "%!.15g", d);
         out += buf;
         break;
@@ -167,6 +177,7 @@ void rowFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const Names* names = fieldNames(ctx, argv[0]);
     const bool deleted = sqlite3_value_int(argv[1]) != 0;
     std::string out = "{";
+    out.reserve(512);
     for (int i = 2; i < argc && size_t(i - 2) < names->size(); ++i)
         appendPair(out, (*names)[size_t(i - 2)], deleted ? argv[i] : nullptr, deleted ? nullptr : argv[i]);
     resultJson(ctx, out);
@@ -177,6 +188,7 @@ void diffFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     const Names* names = fieldNames(ctx, argv[0]);
     std::string out = "{";
+    out.reserve(512);
     for (int i = 1; i + 1 < argc && size_t((i - 1) / 2) < names->size(); i += 2) {
         sqlite3_value* o = argv[i];
         sqlite3_value* n = argv[i + 1];

@@ -11,6 +11,7 @@
 #include "store/Database.h"
 #include "store/Error.h"
 #include "store/Schema.h"
+#include "store/Statement.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -399,6 +400,27 @@ private Q_SLOTS:
         audit::install(*db);   // again: triggers made anew, not doubled
         customer(QStringLiteral("00006"), QStringLiteral("한여섯"));
         QCOMPARE(lastLogNo(*db), 1);
+    }
+
+    // Numbers in the log read as SQLite's own "%!.15g" writes them, whole
+    // amounts included (they take a shorter road).
+    void numbersWrittenAsSqliteWritesThem_data()
+    {
+        QTest::addColumn<double>("value");
+        for (double v : {6000.0, -2.0, 0.0, -0.0, 25.025, 2.5, 1001.0 * 0.025, 999999999999999.0, 1e15, -123456789012.0,
+                         1e300, 0.1 + 0.2, 4503599627370497.0})
+            QTest::addRow("%.17g", v) << v;
+    }
+    void numbersWrittenAsSqliteWritesThem()
+    {
+        QFETCH(double, value);
+        Statement q(db->handle(), QStringLiteral("SELECT vetly_audit_row('V', 0, ?), '{\"V\":[null,' || printf('%!.15g', ?) || ']}'"));
+        q.bindValue(0, value);
+        q.bindValue(1, value);
+        QVERIFY(q.exec());
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), q.value(1).toString());
+        q.finish();
     }
 };
 
