@@ -54,14 +54,16 @@ void checkDate(const QString& date)
 // The date fields a history table has.
 void writeDates(Table* row, const QString& date)
 {
-    auto set = [row](const char* field, const QString& v) {
+    // A value is made only for a field the table has: the time and the
+    // weekday cost more than the rest of a goods line's fields.
+    auto set = [row](const char* field, const auto& value) {
         if (store::Field f = row->findField(QString::fromLatin1(field)))
-            f.setAsString(v);
+            f.setAsString(value());
     };
-    set("GDate", date);
-    set("GMonth", date.left(7));
-    set("GTime", Clock::now().toString(QStringLiteral("hh:mm")));
-    set("GWeek", common::WeekName(date));
+    set("GDate", [&] { return date; });
+    set("GMonth", [&] { return date.left(7); });
+    set("GTime", [] { return Clock::now().toString(QStringLiteral("hh:mm")); });
+    set("GWeek", [&] { return common::WeekName(date); });
 }
 
 void setIfThere(Table* t, const char* field, const QString& v)
