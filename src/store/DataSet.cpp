@@ -279,14 +279,15 @@ int DataSet::fieldIndex(const QString& name) const
     if (hit != m_fieldLookup.constEnd())
         return *hit;
     const QString n = name.trimmed();
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].name.compare(n, Qt::CaseInsensitive) == 0) {
-            if (m_fieldLookup.size() > 512)
-                m_fieldLookup.clear();
-            m_fieldLookup.insert(name, i);
-            return i;
-        }
-    return -1;
+    int found = -1;
+    for (int i = 0; i < m_fields.size() && found < 0; ++i)
+        if (m_fields[i].name.compare(n, Qt::CaseInsensitive) == 0)
+            found = i;
+    // Misses are kept too: rules ask for fields a table may not have.
+    if (m_fieldLookup.size() > 512)
+        m_fieldLookup.clear();
+    m_fieldLookup.insert(name, found);
+    return found;
 }
 
 Field DataSet::fieldByName(const QString& name)
