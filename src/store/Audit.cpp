@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <string>
 #include <vector>
@@ -58,51 +59,66 @@ void accountFunction(sqlite3_context* ctx, int, sqlite3_value**)
 // The log's JSON is written here rather than with SQLite's JSON functions: a
 // call per field, each value wrapped and unwrapped again, made a logged post
 // of a new row cost half as much again as the post itself.
+// Each field's key as it opens its pair in the JSON: "Name":[
 using Names = std::vector<std::string>;
 
-const Names* fieldNames(sqlite3_context* ctx, sqlite3_value* list)
+const Names* fieldNames(sqlite3_value* list)
 {
-    // The list is a constant of the trigger: split once per statement.
-    if (auto* cached = static_cast<const Names*>(sqlite3_get_auxdata(ctx, 0)))
-        return cached;
-    auto* names = new Names;
+    // The list is a constant of its trigger; a trigger fires once per row
+    // and splitting its list each time cost a tenth of a logged line. The
+    // lists are few (one per table and action), kept for the program's life.
+    struct Known {
+        std::string text;
+        Names names;
+    };
+    static thread_local std::deque<Known> known;
     const char* text = reinterpret_cast<const char*>(sqlite3_value_text(list));
+    const size_t size = size_t(sqlite3_value_bytes(list));
+    if (!text)
+        text = "";
+    for (const Known& k : known)
+        if (k.text.size() == size && std::memcmp(k.text.data(), text, size) == 0)
+            return &k.names;
+    Known k{std::string(text, size), {}};
     std::string current;
-    for (const char* c = text ? text : ""; ; ++c) {
-        if (*c == ',' || *c == 0) {
-            names->push_back(current);
+    for (size_t i = 0;; ++i) {
+        if (i == size || text[i] == ',') {
+            k.names.push_back("\"" + current + "\":[");
             current.clear();
-            if (*c == 0)
+            if (i == size)
                 break;
         } else {
-            current += *c;
+            current += text[i];
         }
     }
-    sqlite3_set_auxdata(ctx, 0, names, [](void* p) { delete static_cast<Names*>(p); });
-    return static_cast<const Names*>(sqlite3_get_auxdata(ctx, 0));
+    known.push_back(std::move(k));
+    return &known.back().names;
 }
 
 void appendString(std::string& out, const char* s, int n)
 {
     out += '"';
+    int run = 0;   // start of the characters that need no escape
     for (int i = 0; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(s + run, size_t(i - run));
+        run = i + 1;
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += char(c);
-            }
+        default: {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        }
         }
     }
+    out.append(s + run, size_t(n - run));
     out += '"';
 }
 
@@ -147,11 +163,11 @@ void appendValue(std::string& out, sqlite3_value* v)
     }
 }
 
-void appendPair(std::string& out, const std::string& name, sqlite3_value* oldValue, sqlite3_value* newValue)
+void appendPair(std::string& out, const std::string& key, sqlite3_value* oldValue, sqlite3_value* newValue)
 {
-    out += out.size() > 1 ? ",\"" : "\"";
-    out += name;
-    out += "\":[";
+    if (out.size() > 1)
+        out += ',';
+    out += key;
     if (oldValue)
         appendValue(out, oldValue);
     else
@@ -174,7 +190,7 @@ void resultJson(sqlite3_context* ctx, std::string& out)
 // as [null, value], of a deleted one as [value, null].
 void rowFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    const Names* names = fieldNames(ctx, argv[0]);
+    const Names* names = fieldNames(argv[0]);
     const bool deleted = sqlite3_value_int(argv[1]) != 0;
     std::string out = "{";
     out.reserve(512);
@@ -186,7 +202,7 @@ void rowFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 // vetly_audit_diff(names, old1, new1, …): the fields whose value changed.
 void diffFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    const Names* names = fieldNames(ctx, argv[0]);
+    const Names* names = fieldNames(argv[0]);
     std::string out = "{";
     out.reserve(512);
     for (int i = 1; i + 1 < argc && size_t((i - 1) / 2) < names->size(); i += 2) {
