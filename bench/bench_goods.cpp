@@ -190,10 +190,13 @@ void BM_SellTenLines(benchmark::State& state)
             Module m;
             sales::GoodsSale sale{sales::kCash, kDate, QString()};
             // The bare reference prepares its statements before it is timed;
-            // one untimed sale does the same for the program's (a counter
-            // prepares them once per session).
-            fillLines(goods::LineKind::Sale, products);
-            sales::sellGoods(sale);
+            // untimed sales do the same for the program's (a counter prepares
+            // them once per session). Two: the day's first visit writes the
+            // customer's visit fields too, a later sale only the amounts.
+            for (int warm = 0; warm < 2; ++warm) {
+                fillLines(goods::LineKind::Sale, products);
+                sales::sellGoods(sale);
+            }
             for (auto _ : state) {
                 fillLines(goods::LineKind::Sale, products);
                 m.count(true);
