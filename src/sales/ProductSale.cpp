@@ -7,10 +7,6 @@
 
 namespace sales {
 
-namespace {
-QString F(const char* name) { return QString::fromLatin1(name); }
-} // namespace
-
 QString goodsVisitDate(const GoodsSale& sale)
 {
     return sale.payGubun == kCash ? sale.saleDate : Clock::todayText();
@@ -25,18 +21,18 @@ bool sellGoods(const GoodsSale& sale)
     lines.visitDate = goodsVisitDate(sale);
     const QString damdang = sale.damdang;
     lines.fill = [&damdang](store::Table* line, store::Table* row) {
-        row->fieldByName(F("Ggubun")).setAsString(QStringLiteral("판매"));
-        row->fieldByName(F("Damdang")).setAsString(damdang);
-        row->fieldByName(F("SangpumCode")).setValue(line->fieldByName(F("SangpumCode")).value());
-        row->fieldByName(F("Barcode")).setAsString(line->fieldByName(F("BarCode")).asString());
-        row->fieldByName(F("SangpumName")).setAsString(line->fieldByName(F("SangpumName")).asString());
-        row->fieldByName(F("Danga")).setAsFloat(line->fieldByName(F("Danga")).asFloat());
-        row->fieldByName(F("Su")).setAsFloat(line->fieldByName(F("Su")).asFloat());
-        row->fieldByName(F("Bigo")).setAsString(line->fieldByName(F("Bigo")).asString());
+        row->fieldByName(QStringLiteral("Ggubun")).setAsString(QStringLiteral("판매"));
+        row->fieldByName(QStringLiteral("Damdang")).setAsString(damdang);
+        row->fieldByName(QStringLiteral("SangpumCode")).setValue(line->fieldByName(QStringLiteral("SangpumCode")).value());
+        row->fieldByName(QStringLiteral("Barcode")).setAsString(line->fieldByName(QStringLiteral("BarCode")).asString());
+        row->fieldByName(QStringLiteral("SangpumName")).setAsString(line->fieldByName(QStringLiteral("SangpumName")).asString());
+        row->fieldByName(QStringLiteral("Danga")).setAsFloat(line->fieldByName(QStringLiteral("Danga")).asFloat());
+        row->fieldByName(QStringLiteral("Su")).setAsFloat(line->fieldByName(QStringLiteral("Su")).asFloat());
+        row->fieldByName(QStringLiteral("Bigo")).setAsString(line->fieldByName(QStringLiteral("Bigo")).asString());
     };
-    lines.lineAmount = [](store::Table* line) { return line->fieldByName(F("SumPay")).asFloat(); };
+    lines.lineAmount = [](store::Table* line) { return line->fieldByName(QStringLiteral("SumPay")).asFloat(); };
     lines.perLine = [](store::Table* line, store::Table*) {
-        stock::moveStock(line->fieldByName(F("SangpumCode")).asInteger(), -line->fieldByName(F("Su")).asFloat());
+        stock::moveStock(line->fieldByName(QStringLiteral("SangpumCode")).asInteger(), -line->fieldByName(QStringLiteral("Su")).asFloat());
     };
     return settleLines(lines, Dm->DbSangpumIntmp, Dm->DbSangpumOut, Dm->DbGomast);
 }

@@ -46,9 +46,9 @@ Table* currentVendor()
 bool findVendor(qint64 code)
 {
     Table* vendors = Dm->DbCompany;
-    if (!vendors->isEmpty() && vendors->fieldByName(F("Code")).asInteger() == code)
+    if (!vendors->isEmpty() && vendors->fieldByName(QStringLiteral("Code")).asInteger() == code)
         return true;
-    return vendors->locate(F("Code"), code, false);
+    return vendors->locate(QStringLiteral("Code"), code, false);
 }
 
 // Moves the vendor's account: each delta added to its field.
@@ -97,27 +97,31 @@ bool moveLines(Movement movement, const QString& date)
         return false;
     const bool receive = movement == Movement::Receive;
     const QString kind = receive ? kReceived : kReturned;
-    const qint64 code = vendor->fieldByName(F("Code")).asInteger();
-    const QString sangho = vendor->fieldByName(F("Sangho")).asString();
+    const qint64 code = vendor->fieldByName(QStringLiteral("Code")).asInteger();
+    const QString sangho = vendor->fieldByName(QStringLiteral("Sangho")).asString();
     Table* rows = Dm->DbSangpumIn;
 
     store::Transaction tx(*Dm->db());
     double total = 0;
     for (lines->first(); !lines->eof(); lines->next())
-        total += lines->fieldByName(F("SumPay")).asFloat();
+        total += lines->fieldByName(QStringLiteral("SumPay")).asFloat();
     moveAccount(vendor, receive ? total : 0, receive ? 0 : total, 0);
     for (lines->first(); !lines->eof(); lines->next()) {
         rows->append();
-        rows->fieldByName(F("Ggubun")).setAsString(kind);
-        rows->fieldByName(F("GDate")).setAsString(date);
-        rows->fieldByName(F("GMonth")).setAsString(date.left(7));
-        rows->fieldByName(F("Companycode")).setValue(code);
-        rows->fieldByName(F("CompanyName")).setAsString(sangho);
-        for (const char* f : {"SangpumCode", "BarCode", "SangpumName", "Danga", "Su", "SumPay", "Bigo"})
-            rows->fieldByName(F(f)).setValue(lines->fieldByName(F(f)).value());
+        rows->fieldByName(QStringLiteral("Ggubun")).setAsString(kind);
+        rows->fieldByName(QStringLiteral("GDate")).setAsString(date);
+        rows->fieldByName(QStringLiteral("GMonth")).setAsString(date.left(7));
+        rows->fieldByName(QStringLiteral("Companycode")).setValue(code);
+        rows->fieldByName(QStringLiteral("CompanyName")).setAsString(sangho);
+        static const QString carried[] = {QStringLiteral("SangpumCode"), QStringLiteral("BarCode"),
+                                          QStringLiteral("SangpumName"), QStringLiteral("Danga"),
+                                          QStringLiteral("Su"),          QStringLiteral("SumPay"),
+                                          QStringLiteral("Bigo")};
+        for (const QString& f : carried)
+            rows->fieldByName(f).setValue(lines->fieldByName(f).value());
         rows->post();
-        const double su = lines->fieldByName(F("Su")).asFloat();
-        moveStock(lines->fieldByName(F("SangpumCode")).asInteger(), receive ? su : -su);
+        const double su = lines->fieldByName(QStringLiteral("Su")).asFloat();
+        moveStock(lines->fieldByName(QStringLiteral("SangpumCode")).asInteger(), receive ? su : -su);
     }
     lines->emptyTable();
     tx.commit();
@@ -130,14 +134,14 @@ void payVendor(const QString& date)
     if (!row->editing())
         throw store::Error(QStringLiteral("저장할 내역이 없습니다."));
     checkDate(date);
-    const qint64 code = row->fieldByName(F("Companycode")).asInteger();
+    const qint64 code = row->fieldByName(QStringLiteral("Companycode")).asInteger();
     store::PendingRow keep(row);
     try {
         store::Transaction tx(*Dm->db());
-        row->fieldByName(F("Ggubun")).setAsString(kPaid);
-        row->fieldByName(F("GDate")).setAsString(date);
-        row->fieldByName(F("GMonth")).setAsString(date.left(7));
-        const double paid = row->fieldByName(F("SumPay")).asFloat();
+        row->fieldByName(QStringLiteral("Ggubun")).setAsString(kPaid);
+        row->fieldByName(QStringLiteral("GDate")).setAsString(date);
+        row->fieldByName(QStringLiteral("GMonth")).setAsString(date.left(7));
+        const double paid = row->fieldByName(QStringLiteral("SumPay")).asFloat();
         row->post();
         if (!findVendor(code))
             throw Refused(QStringLiteral("등록된 거래처가 없습니다."));
@@ -160,11 +164,11 @@ bool deleteMovement()
         return false;
     if (rows->editing())
         rows->cancel();
-    const QString kind = rows->fieldByName(F("Ggubun")).asString();
-    const qint64 vendorCode = rows->fieldByName(F("Companycode")).asInteger();
-    const qint64 product = rows->fieldByName(F("SangpumCode")).asInteger();
-    const double su = rows->fieldByName(F("Su")).asFloat();
-    const double sum = rows->fieldByName(F("SumPay")).asFloat();
+    const QString kind = rows->fieldByName(QStringLiteral("Ggubun")).asString();
+    const qint64 vendorCode = rows->fieldByName(QStringLiteral("Companycode")).asInteger();
+    const qint64 product = rows->fieldByName(QStringLiteral("SangpumCode")).asInteger();
+    const double su = rows->fieldByName(QStringLiteral("Su")).asFloat();
+    const double sum = rows->fieldByName(QStringLiteral("SumPay")).asFloat();
 
     store::Transaction tx(*Dm->db());
     rows->deleteRecord();
