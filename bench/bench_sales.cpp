@@ -85,13 +85,17 @@ Customer middleCustomer(sqlite3* db)
     return c;
 }
 
-// Leaves the shop as it was for the next repetition and the next run.
-void restore(const Customer& c, const char* table, qint64 lastRowId)
+// Leaves the shop as it was for the next repetition and the next run: the
+// rows added, the change log's rows for them, the customer's figures.
+void restore(const Customer& c, const char* table, qint64 lastRowId, qint64 lastLogRow)
 {
     Bare db(databaseFile());
     Stmt undo(db, std::string("DELETE FROM \"") + table + "\" WHERE rowid > ?");
     sqlite3_bind_int64(undo, 1, lastRowId);
     undo.row();
+    Stmt undoLog(db, "DELETE FROM Audit WHERE rowid > ?");
+    sqlite3_bind_int64(undoLog, 1, lastLogRow);
+    undoLog.row();
     Stmt back(db, "UPDATE Gomast SET Outpay = ?, MiPay = ?, BonusJanPay = ?, Incount = ?, LastDate = ? WHERE rowid = ?");
     sqlite3_bind_double(back, 1, c.outpay);
     sqlite3_bind_double(back, 2, c.mipay);
@@ -140,6 +144,7 @@ void BM_SettleGrooming(benchmark::State& state)
     try {
         Counter c;
         const qint64 lastBefore = maxRowId(c.dm->db()->handle(), "Inout");
+        const qint64 logBefore = maxRowId(c.dm->db()->handle(), "Audit");
         store::Table* row = c.dm->DbInout;
         sales::Sale sale;
         sale.service = sales::Service::Grooming;
@@ -165,7 +170,7 @@ void BM_SettleGrooming(benchmark::State& state)
         state.counters["commits_per_apply"] = benchmark::Counter(double(c.commits), benchmark::Counter::kAvgIterations);
         Dm = nullptr;
         c.dm.reset();
-        restore(c.customer, "Inout", lastBefore);
+        restore(c.customer, "Inout", lastBefore, logBefore);
     } catch (const std::exception& e) {
         skip(state, e);
     }
@@ -176,6 +181,7 @@ void BM_SettleClinic(benchmark::State& state)
     try {
         Counter c;
         const qint64 lastBefore = maxRowId(c.dm->db()->handle(), "Clinic");
+        const qint64 logBefore = maxRowId(c.dm->db()->handle(), "Audit");
         store::Table* tmp = c.dm->DbClinictmp;
         sales::Lines lines;
         lines.service = sales::Service::Clinic;
@@ -206,7 +212,7 @@ void BM_SettleClinic(benchmark::State& state)
         state.counters["commits_per_apply"] = benchmark::Counter(double(c.commits), benchmark::Counter::kAvgIterations);
         Dm = nullptr;
         c.dm.reset();
-        restore(c.customer, "Clinic", lastBefore);
+        restore(c.customer, "Clinic", lastBefore, logBefore);
     } catch (const std::exception& e) {
         skip(state, e);
     }
@@ -282,6 +288,7 @@ void BM_BareGrooming(benchmark::State& state)
     try {
         Bare db(databaseFile());
         const qint64 lastBefore = maxRowId(db, "Inout");
+        const qint64 logBefore = maxRowId(db, "Audit");
         BareCustomer customer(db);
         const Customer before = customer.c;
         const double rate = rateOf(db, "CreditSisul");
@@ -305,7 +312,7 @@ void BM_BareGrooming(benchmark::State& state)
         }
         sqlite3_commit_hook(db, nullptr, nullptr);
         state.counters["commits_per_apply"] = benchmark::Counter(double(commits), benchmark::Counter::kAvgIterations);
-        restore(before, "Inout", lastBefore);
+        restore(before, "Inout", lastBefore, logBefore);
     } catch (const std::exception& e) {
         skip(state, e);
     }
@@ -316,6 +323,7 @@ void BM_BareClinic(benchmark::State& state)
     try {
         Bare db(databaseFile());
         const qint64 lastBefore = maxRowId(db, "Clinic");
+        const qint64 logBefore = maxRowId(db, "Audit");
         BareCustomer customer(db);
         const Customer before = customer.c;
         const double rate = rateOf(db, "CreditClinic");
@@ -359,7 +367,7 @@ void BM_BareClinic(benchmark::State& state)
             state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         }
         state.counters["commits_per_apply"] = benchmark::Counter(double(commits), benchmark::Counter::kAvgIterations);
-        restore(before, "Clinic", lastBefore);
+        restore(before, "Clinic", lastBefore, logBefore);
     } catch (const std::exception& e) {
         skip(state, e);
     }
