@@ -76,7 +76,7 @@ qint64 maxRowId(sqlite3* db, const char* table)
 // Everything a benchmark changed put back: the rows it added, the stock of
 // its products, the customer's and the vendor's figures.
 struct Snapshot {
-    qint64 outRows = 0, inRows = 0;
+    qint64 outRows = 0, inRows = 0, auditRows = 0;
     std::vector<Product> products;
     std::string gomast, company;   // the rows' figures as SQL to run back
 
@@ -84,6 +84,7 @@ struct Snapshot {
     {
         outRows = maxRowId(db, "SangpumOut");
         inRows = maxRowId(db, "SangpumIn");
+        auditRows = maxRowId(db, "Audit");
         Stmt g(db, "SELECT 'UPDATE Gomast SET Outpay=' || Outpay || ', MiPay=' || MiPay || ', BonusJanPay=' || "
                    "BonusJanPay || ', Incount=' || Incount || ', LastDate=' || quote(LastDate) || ' WHERE rowid=' || "
                    "rowid FROM Gomast ORDER BY rowid LIMIT 1 OFFSET (SELECT count(*) FROM Gomast) / 2");
@@ -99,6 +100,7 @@ struct Snapshot {
         Bare db(databaseFile());
         db.exec(("DELETE FROM SangpumOut WHERE rowid > " + std::to_string(outRows)).c_str());
         db.exec(("DELETE FROM SangpumIn WHERE rowid > " + std::to_string(inRows)).c_str());
+        db.exec(("DELETE FROM Audit WHERE rowid > " + std::to_string(auditRows)).c_str());
         db.exec("DELETE FROM SangpumInTmp");
         for (const Product& p : products)
             db.exec(("UPDATE Sangpum SET Jaego = " + std::to_string(p.stock) + " WHERE SangpumCode = "
@@ -247,6 +249,45 @@ void BM_StockInTenLines(benchmark::State& state)
     }
 }
 
+// VETLY_BENCH_BARE_AUDIT=1: the bare reference also writes one change-log
+// row per row it writes, as the program does, so both sides write the same
+// rows; the ratio then shows the program's own cost.
+struct BareLog {
+    bool on = qEnvironmentVariableIntValue("VETLY_BENCH_BARE_AUDIT") == 1;
+    Stmt ins;
+    explicit BareLog(sqlite3* db)
+        : ins(db, "INSERT INTO Audit (At, Account, TableName, Action, RowKey, Gono, Changes) VALUES (?,?,?,?,?,?,?)")
+    {
+    }
+    // Changes as the program writes them: field names with [old, new].
+    void row(const char* table, const std::string& action, const std::string& key, const std::string& gono,
+             const std::string& changes)
+    {
+        if (!on)
+            return;
+        static const std::string at = "2025-12-31 10:00:00", account = "관리자";
+        sqlite3_bind_text(ins, 1, at.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(ins, 2, account.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(ins, 3, table, -1, SQLITE_STATIC);
+        sqlite3_bind_text(ins, 4, action.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(ins, 5, key.c_str(), -1, SQLITE_TRANSIENT);
+        if (gono.empty())
+            sqlite3_bind_null(ins, 6);
+        else
+            sqlite3_bind_text(ins, 6, gono.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(ins, 7, changes.c_str(), -1, SQLITE_TRANSIENT);
+        ins.row();
+        ins.done();
+    }
+};
+
+std::string num(double v)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    return buf;
+}
+
 // The scratch lines as the dialog leaves them, in bare sqlite3.
 void bareLines(Stmt& line, const std::vector<Product>& products, bool sale)
 {
@@ -310,6 +351,8 @@ void BM_BareSellTenLines(benchmark::State& state)
         Stmt empty(db, "DELETE FROM SangpumInTmp");
         Stmt update(db, "UPDATE Gomast SET Outpay = ?, BonusJanPay = ?, Incount = ?, LastDate = ? WHERE rowid = ?");
         Stmt begin(db, "BEGIN"), commit(db, "COMMIT");
+        BareLog log(db);
+        const std::string added = QStringLiteral("신규").toStdString(), changed = QStringLiteral("수정").toStdString();
         const std::string date = kDate.toStdString(), month = date.substr(0, 7), kind = sales::kCash.toStdString(),
                           sale = QStringLiteral("판매").toStdString();
         long commits = 0;
@@ -339,10 +382,30 @@ void BM_BareSellTenLines(benchmark::State& state)
                 sqlite3_bind_double(ins, 14, amount * r / 100);
                 ins.row();
                 ins.done();
+                if (log.on) {
+                    const std::string no = std::to_string(sqlite3_last_insert_rowid(db));
+                    const std::string code = std::to_string(sqlite3_column_int64(lines, 0));
+                    log.row("SangpumOut", added, "{\"No\":" + no + "}", gono,
+                            "{\"No\":[null," + no + "],\"Gono\":[null,\"" + gono + "\"],\"Name\":[null,\"" + name
+                                + "\"],\"Ggubun\":[null,\"" + sale + "\"],\"GDate\":[null,\"" + date
+                                + "\"],\"GMonth\":[null,\"" + month + "\"],\"SangpumCode\":[null," + code
+                                + "],\"Barcode\":[null,\"" + reinterpret_cast<const char*>(sqlite3_column_text(lines, 1))
+                                + "\"],\"SangpumName\":[null,\"" + reinterpret_cast<const char*>(sqlite3_column_text(lines, 2))
+                                + "\"],\"Su\":[null," + std::to_string(su) + "],\"Danga\":[null,"
+                                + num(sqlite3_column_double(lines, 4)) + "],\"PayGubun\":[null,\"" + kind
+                                + "\"],\"OutPay\":[null," + num(amount) + "],\"InPay\":[null," + num(amount)
+                                + "],\"MiPay\":[null,0.0],\"BonusPoint\":[null," + num(amount * r / 100)
+                                + "],\"Damdang\":[null,\"\"],\"Bigo\":[null,\"\"]}");
+                }
                 sqlite3_bind_int(jaego, 1, su);
                 sqlite3_bind_int64(jaego, 2, sqlite3_column_int64(lines, 0));
                 jaego.row();
                 jaego.done();
+                if (log.on) {
+                    const std::string code = std::to_string(sqlite3_column_int64(lines, 0));
+                    log.row("Sangpum", changed, "{\"SangpumCode\":" + code + "}", std::string(),
+                            "{\"Jaego\":[" + num(1000) + "," + num(1000 - su) + "]}");
+                }
                 total += amount;
             }
             lines.done();
@@ -361,6 +424,9 @@ void BM_BareSellTenLines(benchmark::State& state)
             sqlite3_bind_int64(update, 5, rowId);
             update.row();
             update.done();
+            log.row("Gomast", changed, "{\"No\":" + std::to_string(rowId) + "}", gono,
+                    "{\"Outpay\":[" + num(outpay - total) + "," + num(outpay) + "],\"BonusJanPay\":["
+                        + num(bonus - total * r / 100) + "," + num(bonus) + "]}");
             commit.row();
             commit.done();
             const auto t1 = Steady::now();
@@ -396,6 +462,8 @@ void BM_BareStockInTenLines(benchmark::State& state)
         Stmt empty(db, "DELETE FROM SangpumInTmp");
         Stmt update(db, "UPDATE Company SET InPay = ?, JanPay = ? WHERE rowid = ?");
         Stmt begin(db, "BEGIN"), commit(db, "COMMIT");
+        BareLog log(db);
+        const std::string added = QStringLiteral("신규").toStdString(), changed = QStringLiteral("수정").toStdString();
         const std::string date = kDate.toStdString(), month = date.substr(0, 7),
                           kind = QStringLiteral("매입").toStdString();
         long commits = 0;
@@ -424,6 +492,19 @@ void BM_BareStockInTenLines(benchmark::State& state)
                 sqlite3_bind_double(ins, 11, amount);
                 ins.row();
                 ins.done();
+                if (log.on) {
+                    const std::string no = std::to_string(sqlite3_last_insert_rowid(db));
+                    log.row("SangpumIn", added, "{\"No\":" + no + "}", std::string(),
+                            "{\"No\":[null," + no + "],\"Ggubun\":[null,\"" + kind + "\"],\"GDate\":[null,\"" + date
+                                + "\"],\"GMonth\":[null,\"" + month + "\"],\"Companycode\":[null," + std::to_string(code)
+                                + "],\"CompanyName\":[null,\"" + sangho + "\"],\"SangpumCode\":[null,"
+                                + std::to_string(sqlite3_column_int64(lines, 0)) + "],\"BarCode\":[null,\""
+                                + reinterpret_cast<const char*>(sqlite3_column_text(lines, 1)) + "\"],\"SangpumName\":[null,\""
+                                + reinterpret_cast<const char*>(sqlite3_column_text(lines, 2)) + "\"],\"Su\":[null,"
+                                + std::to_string(sqlite3_column_int(lines, 3)) + "],\"Danga\":[null,"
+                                + num(sqlite3_column_double(lines, 4)) + "],\"SumPay\":[null," + num(amount)
+                                + "],\"Bigo\":[null,\"\"]}");
+                }
             }
             lines.done();
             inPay += total;
@@ -433,11 +514,16 @@ void BM_BareStockInTenLines(benchmark::State& state)
             sqlite3_bind_int64(update, 3, rowId);
             update.row();
             update.done();
+            log.row("Company", changed, "{\"Code\":" + std::to_string(code) + "}", std::string(),
+                    "{\"InPay\":[" + num(inPay - total) + "," + num(inPay) + "],\"JanPay\":[" + num(janPay - total) + ","
+                        + num(janPay) + "]}");
             for (const auto& [product, su] : moves) {
                 sqlite3_bind_int(jaego, 1, su);
                 sqlite3_bind_int64(jaego, 2, product);
                 jaego.row();
                 jaego.done();
+                log.row("Sangpum", changed, "{\"SangpumCode\":" + std::to_string(product) + "}", std::string(),
+                        "{\"Jaego\":[" + num(1000) + "," + num(1000 + su) + "]}");
             }
             empty.row();
             empty.done();
