@@ -7,6 +7,8 @@
 #include "store/uDm.h"
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QHash>
+#include <QMap>
 #include <QStringList>
 
 namespace analysis {
@@ -45,45 +47,66 @@ const Step kStepList[DailySummary::kSteps] = {
 
 QString sum(const QString& field) { return QStringLiteral("COALESCE(SUM(%1), 0)").arg(store::quoteId(field)); }
 
-// One grouped INSERT that merges its day sums into Temp1: a new date gets
-// a row, an existing one has each sum added (a NULL column counting as 0).
-QString stepSql(const Step& s)
+// What a step adds up: pairs of Temp1 column and the expression summed.
+QList<QPair<QString, QString>> stepTargets(const Step& s)
 {
-    const QString date = store::quoteId(QString::fromLatin1(s.date));
     const QString amount = sum(QString::fromLatin1(s.amount));
     QList<QPair<QString, QString>> targets{{QString::fromLatin1(s.column), amount}};
-    QString filter;
     switch (s.pay) {
     case Pay::Cash:
     case Pay::Card:
         targets << qMakePair(QString::fromLatin1(s.pay == Pay::Cash ? "CashPay" : "CreditPay"), sum(QStringLiteral("InPay")))
                 << qMakePair(QStringLiteral("MisuPay"), sum(QStringLiteral("MiPay")));
-        filter = QStringLiteral("PayGubun = :kind");
         break;
     case Pay::Credit:
         targets << qMakePair(QStringLiteral("MisuPay"), sum(QStringLiteral("MiPay")));
-        filter = QStringLiteral("PayGubun = :kind");
         break;
     case Pay::Points:
         targets << qMakePair(QStringLiteral("PointPay"), QStringLiteral("-") + sum(QStringLiteral("BonusPoint")));
-        // Only rows paid with points or paying points out: a cash or card
-        // return line has negative points too, but the cash and card steps count it.
-        filter = QStringLiteral("BonusPoint < 0 AND PayGubun IN (:kind, :payout)");
         break;
     }
     targets << qMakePair(QStringLiteral("TotalPay"), amount);
+    return targets;
+}
 
-    QStringList columns{QStringLiteral("Gdate")}, values{date}, updates;
-    for (const auto& [column, expr] : targets) {
-        const QString c = store::quoteId(column);
+QString stepFilter(const Step& s)
+{
+    switch (s.pay) {
+    case Pay::Cash:
+    case Pay::Card:
+    case Pay::Credit:
+        return QStringLiteral("PayGubun = :kind");
+    case Pay::Points:
+        // Only rows paid with points or paying points out: a cash or card
+        // return line has negative points too, but the cash and card steps count it.
+        return QStringLiteral("BonusPoint < 0 AND PayGubun IN (:kind, :payout)");
+    }
+    return {};
+}
+
+// The step's grouped rows: the date, then each target's sum in order.
+QString selectSql(const Step& s)
+{
+    const QString date = store::quoteId(QString::fromLatin1(s.date));
+    QStringList values{date};
+    for (const auto& t : stepTargets(s))
+        values << t.second;
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= :from AND %3 <= :to AND %3 <> '' AND %4 GROUP BY %3")
+        .arg(values.join(QLatin1String(", ")), store::quoteId(QString::fromLatin1(s.table)), date, stepFilter(s));
+}
+
+// One grouped INSERT that merges its day sums into Temp1: a new date gets
+// a row, an existing one has each sum added (a NULL column counting as 0).
+QString stepSql(const Step& s)
+{
+    QStringList columns{QStringLiteral("Gdate")}, updates;
+    for (const auto& t : stepTargets(s)) {
+        const QString c = store::quoteId(t.first);
         columns << c;
-        values << expr;
         updates << QStringLiteral("%1 = COALESCE(Temp1.%1, 0) + excluded.%1").arg(c);
     }
-    return QStringLiteral("INSERT INTO Temp1 (%1) SELECT %2 FROM %3 WHERE %4 >= :from AND %4 <= :to AND %4 <> '' "
-                          "AND %5 GROUP BY %4 ON CONFLICT (Gdate) DO UPDATE SET %6")
-        .arg(columns.join(QLatin1String(", ")), values.join(QLatin1String(", ")),
-             store::quoteId(QString::fromLatin1(s.table)), date, filter, updates.join(QLatin1String(", ")));
+    return QStringLiteral("INSERT INTO Temp1 (%1) %2 ON CONFLICT (Gdate) DO UPDATE SET %3")
+        .arg(columns.join(QLatin1String(", ")), selectSql(s), updates.join(QLatin1String(", ")));
 }
 
 QString kindText(Pay pay)
@@ -102,6 +125,31 @@ QString kindText(Pay pay)
     throw store::Error(QStringLiteral("일별 매출 현황을 만들지 못했습니다.\r%1").arg(q.lastError().databaseText()));
 }
 
+void prepareStep(QSqlQuery& q, const QString& sql, const Step& s, const QString& from, const QString& to)
+{
+    if (!q.prepare(sql))
+        fail(q);
+    q.bindValue(QStringLiteral(":from"), from);
+    q.bindValue(QStringLiteral(":to"), to);
+    q.bindValue(QStringLiteral(":kind"), kindText(s.pay));
+    if (s.pay == Pay::Points)
+        q.bindValue(QStringLiteral(":payout"), QStringLiteral("지급"));
+}
+
+double* slot(DayTotals& d, const QString& column)
+{
+    static const QHash<QString, double DayTotals::*> members{
+        {QStringLiteral("PetPay"), &DayTotals::pet},         {QStringLiteral("SangpumPay"), &DayTotals::goods},
+        {QStringLiteral("SisulPay"), &DayTotals::grooming},  {QStringLiteral("ClinicPay"), &DayTotals::clinic},
+        {QStringLiteral("CrossPay"), &DayTotals::breeding},  {QStringLiteral("HotelPay"), &DayTotals::hotel},
+        {QStringLiteral("CashPay"), &DayTotals::cash},       {QStringLiteral("CreditPay"), &DayTotals::card},
+        {QStringLiteral("MisuPay"), &DayTotals::owing},      {QStringLiteral("PointPay"), &DayTotals::points},
+        {QStringLiteral("TotalPay"), &DayTotals::total},
+    };
+    const auto it = members.constFind(column);
+    return it == members.constEnd() ? nullptr : &(d.*(*it));
+}
+
 } // namespace
 
 DailySummary::DailySummary(TDm& dm) : m_dm(dm) {}
@@ -118,13 +166,7 @@ void DailySummary::run(const QString& from, const QString& to, const std::functi
         for (int i = 0; i < kSteps; ++i) {
             const Step& s = kStepList[i];
             QSqlQuery q(db.sql());
-            if (!q.prepare(stepSql(s)))
-                fail(q);
-            q.bindValue(QStringLiteral(":from"), from);
-            q.bindValue(QStringLiteral(":to"), to);
-            q.bindValue(QStringLiteral(":kind"), kindText(s.pay));
-            if (s.pay == Pay::Points)
-                q.bindValue(QStringLiteral(":payout"), QStringLiteral("지급"));
+            prepareStep(q, stepSql(s), s, from, to);
             if (!q.exec())
                 fail(q);
             if (progress)
@@ -134,6 +176,48 @@ void DailySummary::run(const QString& from, const QString& to, const std::functi
     }
     if (temp->active())
         temp->refresh();
+}
+
+QList<DayTotals> DailySummary::compute(store::Database& db, const QString& from, const QString& to)
+{
+    QMap<QString, DayTotals> days;
+    for (const Step& s : kStepList) {
+        const auto targets = stepTargets(s);
+        QSqlQuery q(db.sql());
+        q.setForwardOnly(true);
+        prepareStep(q, selectSql(s), s, from, to);
+        if (!q.exec())
+            fail(q);
+        while (q.next()) {
+            const QString date = q.value(0).toString();
+            DayTotals& d = days[date];
+            d.date = date;
+            for (int i = 0; i < targets.size(); ++i)
+                if (double* v = slot(d, targets[i].first))
+                    *v += q.value(i + 1).toDouble();
+        }
+    }
+    return days.values();
+}
+
+QList<DayTotals> DailySummary::result(store::Database& db)
+{
+    QList<DayTotals> rows;
+    QSqlQuery q(db.sql());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT Gdate, PetPay, SangpumPay, SisulPay, ClinicPay, CrossPay, HotelPay, CashPay, "
+                               "CreditPay, MisuPay, PointPay, TotalPay FROM Temp1 ORDER BY Gdate")))
+        fail(q);
+    static const char* const columns[] = {"PetPay", "SangpumPay", "SisulPay", "ClinicPay", "CrossPay", "HotelPay",
+                                          "CashPay", "CreditPay", "MisuPay", "PointPay", "TotalPay"};
+    while (q.next()) {
+        DayTotals d;
+        d.date = q.value(0).toString();
+        for (int i = 0; i < 11; ++i)
+            *slot(d, QString::fromLatin1(columns[i])) = q.value(i + 1).toDouble();
+        rows << d;
+    }
+    return rows;
 }
 
 void DailySummary::openResult(store::Query& q)

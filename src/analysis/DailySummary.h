@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -13,7 +14,20 @@ class Query;
 // grooming, clinic, breeding, hotel), by way of payment (cash, card, owing,
 // points) and the day's total, read from the history rows as the settlement
 // rule writes them.
+namespace store {
+class Database;
+}
+
 namespace analysis {
+
+// One day of the summary: its sales by kind of business, what was taken by
+// way of payment, and the day's total (the sum of the six kinds).
+struct DayTotals {
+    QString date;   // "YYYY-MM-DD"
+    double pet = 0, goods = 0, grooming = 0, clinic = 0, breeding = 0, hotel = 0;
+    double cash = 0, card = 0, owing = 0, points = 0;
+    double total = 0;
+};
 
 class DailySummary {
 public:
@@ -32,6 +46,12 @@ public:
     // Opens "select * from Temp1" in date order into q with the summary's
     // column titles.
     static void openResult(store::Query& q);
+
+    // The same sixteen steps merged in memory, nothing written: the days of
+    // from..to that have sales, in date order. Throws store::Error.
+    static QList<DayTotals> compute(store::Database& db, const QString& from, const QString& to);
+    // The rows of Temp1 as the last run left them, in date order.
+    static QList<DayTotals> result(store::Database& db);
 
     static constexpr int kSteps = 16;
 

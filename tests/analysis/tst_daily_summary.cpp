@@ -4,6 +4,7 @@
 #include "DiskReader.h"
 #include "ShopFixture.h"
 #include "analysis/DailySummary.h"
+#include "analysis/SalesChart.h"
 #include "sales/ProductSale.h"
 #include "sales/Settlement.h"
 #include "store/Database.h"
@@ -15,7 +16,7 @@
 
 using namespace store;
 using namespace sales;
-using analysis::DailySummary;
+using namespace analysis;
 
 namespace {
 
@@ -256,6 +257,87 @@ private Q_SLOTS:
         for (const QVariant& r : temp1())
             got << r.toString();
         QCOMPARE(got, rows);
+
+        // The merge in memory (the "오늘" panel) and the charts show the cells
+        // of the rows on disk, a NULL cell as 0.
+        const QList<DayTotals> days = DailySummary::compute(*Dm->db(), "2024-03-05", "2024-03-10");
+        QCOMPARE(days.size(), rows.size());
+        const QDate from(2024, 3, 5), to(2024, 3, 10);
+        const ChartData services = servicesChart(days, from, to, Bucket::Day);
+        const ChartData payments = paymentsChart(days, from, to, Bucket::Day);
+        QCOMPARE(services.labels.size(), 6);
+        const ChartData month = servicesChart(days, from, to, Bucket::Month);
+        QCOMPARE(month.labels, QStringList{"2024-03"});
+        double monthTotal = 0;
+        for (int i = 0; i < rows.size(); ++i) {
+            const QStringList cells = rows[i].split('|');
+            auto cell = [&cells](Col c) { return cells[c + 1] == "<null>" ? 0.0 : cells[c + 1].toDouble(); };
+            const DayTotals& d = days[i];
+            QCOMPARE(d.date, cells[0]);
+            const double mine[kCols] = {d.pet, d.goods, d.grooming, d.clinic, d.breeding, d.hotel,
+                                        d.cash, d.card, d.owing, d.points, d.total};
+            for (int c = 0; c < kCols; ++c)
+                QCOMPARE(mine[c], cell(Col(c)));
+            const int at = int(from.daysTo(QDate::fromString(cells[0], Qt::ISODate)));
+            for (int c = Pet; c <= Hotel; ++c)
+                QCOMPARE(services.series[c].values[at], cell(Col(c)));
+            QCOMPARE(services.series.last().values[at], cell(Total));
+            QCOMPARE(payments.series[0].values[at], cell(Cash));
+            QCOMPARE(payments.series[1].values[at], cell(Credit));
+            QCOMPARE(payments.series[2].values[at], cell(Misu));
+            monthTotal += cell(Total);
+        }
+        QCOMPARE(month.series.last().values[0], monthTotal);
+    }
+
+    // Days up to two months, weeks up to a year, months beyond; every bucket
+    // of the period is there, with or without sales.
+    void chartBuckets_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<int>("bucket");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("one day") << QDate(2024, 3, 7) << QDate(2024, 3, 7) << int(Bucket::Day) << 1 << "03-07" << "03-07";
+        QTest::newRow("62 days") << QDate(2024, 1, 1) << QDate(2024, 3, 2) << int(Bucket::Day) << 62 << "01-01" << "03-02";
+        QTest::newRow("63 days in weeks from a Monday")
+            << QDate(2024, 1, 3) << QDate(2024, 3, 5) << int(Bucket::Week) << 10 << "01-01~" << "03-04~";
+        QTest::newRow("a leap year in weeks")
+            << QDate(2024, 1, 1) << QDate(2024, 12, 31) << int(Bucket::Week) << 53 << "01-01~" << "12-30~";
+        QTest::newRow("twenty years in months")
+            << QDate(2005, 1, 1) << QDate(2024, 12, 31) << int(Bucket::Month) << 240 << "2005-01" << "2024-12";
+        QTest::newRow("a period backwards has none") << QDate(2024, 3, 7) << QDate(2024, 3, 6) << int(Bucket::Day) << 0
+                                                     << QString() << QString();
+    }
+    void chartBuckets()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(int, bucket);
+        QFETCH(int, count);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        if (from <= to)
+            QCOMPARE(int(bucketFor(from, to)), bucket);
+        // A sale on the last day lands in the last bucket, one outside the period nowhere.
+        DayTotals in, out;
+        in.date = to.toString(Qt::ISODate);
+        in.total = 1001;
+        out.date = to.addDays(1).toString(Qt::ISODate);
+        out.total = 5;
+        const ChartData c = servicesChart({in, out}, from, to, Bucket(bucket));
+        QCOMPARE(c.labels.size(), count);
+        if (count == 0)
+            return;
+        QCOMPARE(c.labels.first(), first);
+        QCOMPARE(c.labels.last(), last);
+        double sum = 0;
+        for (double v : c.series.last().values)
+            sum += v;
+        QCOMPARE(sum, 1001.0);
+        QCOMPARE(c.series.last().values.last(), 1001.0);
     }
 
     // A busier shop over several periods, every cell matched against the
