@@ -22,6 +22,7 @@ namespace analysis {
 constexpr int kKindCount = 12;
 constexpr int kCustomers = 0;      // "회원 등록 현황"
 constexpr int kBelowStock = 3;     // "적정재고 미달상품"
+constexpr int kGoodsSales = 7;     // "기간 상품 판매 현황"
 constexpr int kDailySummary = 11;  // "일별 매출 현황", built elsewhere
 constexpr int kMaxConditions = 10;
 constexpr int kMaxLayoutKeys = 51; // keys "0".."50"

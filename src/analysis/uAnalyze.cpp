@@ -1,4 +1,5 @@
 #include "analysis/uAnalyze.h"
+#include "analysis/uSalesChart.h"
 #include "analysis/DailySummary.h"
 #include "analysis/Export.h"
 #include "analysis/uIf.h"
@@ -71,6 +72,7 @@ TFrmAnalyze::TFrmAnalyze(QWidget* parent) : QDialog(parent)
     addButton("열기", &TFrmAnalyze::openClicked);
     addButton("필드고정", &TFrmAnalyze::fixClicked);
     addButton("출력", &TFrmAnalyze::printClicked);
+    addButton("그래프", &TFrmAnalyze::chartClicked);
     QPushButton* close = addButton("닫기", nullptr);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     // They hand the customer list over to the e-mail and SMS windows: on
@@ -343,6 +345,8 @@ void TFrmAnalyze::runDailySummary()
     checkPeriodDate(to, QStringLiteral("종료"));
     setGauge(0, DailySummary::kSteps);
     DailySummary(*Dm).run(from, to, [this](int step, int total) { setGauge(step, total); });
+    m_summaryFrom = from;
+    m_summaryTo = to;
     m_ranKind = -1;
     DailySummary::openResult(*Dm->QrAnalyze);
     m_ranKind = kDailySummary;
@@ -354,6 +358,33 @@ void TFrmAnalyze::runDailySummary()
     showConditions();
     m_sortList->clear();
     updateCount();
+}
+
+void TFrmAnalyze::chartClicked()
+{
+    const QString title = m_ranKind >= 0 ? analysis::kind(m_ranKind).title : QString();
+    if (m_ranKind == kDailySummary) {
+        const QDate from = QDate::fromString(m_summaryFrom, Qt::ISODate), to = QDate::fromString(m_summaryTo, Qt::ISODate);
+        const QList<DayTotals> days = DailySummary::result(*Dm->db());
+        const QString period = QStringLiteral("기간: %1 ~ %2").arg(m_summaryFrom, m_summaryTo);
+        TFrmSalesChart::execute(this, title, period,
+                                {salescharts::servicesChart(analysis::servicesChart(days, from, to)),
+                                 salescharts::paymentsChart(analysis::paymentsChart(days, from, to))});
+        return;
+    }
+    if (m_ranKind == kGoodsSales) {
+        const auto top = analysis::topProducts(*Dm->QrAnalyze, 10);
+        if (top.isEmpty()) {
+            Prompter::get().info(QStringLiteral("그래프로 볼 판매 내역이 없습니다."), this);
+            return;
+        }
+        QString period = QStringLiteral("기간: %1 ~ %2").arg(m_date1->dateText(), m_date2->dateText());
+        if (!m_conditions.isEmpty())
+            period += QStringLiteral("  (조건 %1개 적용)").arg(m_conditions.size());
+        TFrmSalesChart::execute(this, title, period, {salescharts::topProductsChart(top)});
+        return;
+    }
+    Prompter::get().info(QStringLiteral("그래프는 일별 매출 현황과 기간 상품 판매 현황에서 볼 수 있습니다."), this);
 }
 
 void TFrmAnalyze::resetColumns()

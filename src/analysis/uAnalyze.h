@@ -63,6 +63,7 @@ public Q_SLOTS:
     void openClicked();          // "열기"
     void fixClicked();           // "필드고정"
     void printClicked();         // "출력"
+    void chartClicked();         // "그래프": daily summary or goods sales as charts
     void conditionClicked();     // "조건지정"
     void sortAscending();        // "오름차순"
     void sortDescending();       // "내림차순"
@@ -111,6 +112,7 @@ private:
     QList<QAction*> m_actions;
 
     int m_ranKind = -1;   // the kind of the list on screen
+    QString m_summaryFrom, m_summaryTo;   // the period of the last daily summary run
     QList<analysis::Condition> m_conditions;
     std::optional<analysis::Sort> m_sort;
     int m_menuColumn = -1;          // the column under the mouse at the last right click

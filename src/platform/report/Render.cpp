@@ -289,6 +289,21 @@ void render(const Document& doc, int page, QPainter& p, const QRectF& target)
             current = nullptr;
             textPen = false;
             break;
+        case Item::Drawing:
+            batch.flush(p);
+            if (it.drawing && !it.drawing->boundingRect().isEmpty()) {
+                const QRectF from = it.drawing->boundingRect();
+                const qreal k = qMin(r.width() / from.width(), r.height() / from.height());
+                p.save();
+                p.translate(r.left() + (r.width() - from.width() * k) / 2, r.top() + (r.height() - from.height() * k) / 2);
+                p.scale(k, k);
+                p.translate(-from.topLeft());
+                p.drawPicture(QPointF(0, 0), *it.drawing);
+                p.restore();
+            }
+            current = nullptr;
+            textPen = false;
+            break;
         }
     }
     batch.flush(p);

@@ -7,6 +7,7 @@
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPicture>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -74,7 +75,7 @@ using Condition = std::function<bool(const Context&)>;
 // One placed thing on a page. Pictures keep their bytes (shared, not copied)
 // and are decoded only when the page is painted; barcodes keep their digits.
 struct Item {
-    enum Kind { Text, Box, Line, Picture, Barcode };
+    enum Kind { Text, Box, Line, Picture, Barcode, Drawing };
     Kind kind = Text;
     QRectF mm;            // on the page, from the paper's top left corner
     QString text;         // Text: lines already broken ('\n'); Barcode: the 13 digits
@@ -83,6 +84,9 @@ struct Item {
     qreal penMm = 0.2;    // Box, Line
     QImage image;         // Picture given as an image
     QByteArray data;      // Picture given as file bytes (a blob field)
+    // Drawing: recorded painter commands (a chart), scaled into mm keeping
+    // its aspect, so it prints and saves as lines and text, not pixels.
+    std::shared_ptr<const QPicture> drawing;
 };
 
 struct Page {

@@ -1,0 +1,61 @@
+#pragma once
+#include "analysis/SalesChart.h"
+#include "platform/report/Report.h"
+#include <QDialog>
+#include <QList>
+#include <QPicture>
+
+class QChart;
+class QChartView;
+class QPushButton;
+
+// Building the sales charts with Qt Charts, for the screen and for paper.
+namespace salescharts {
+
+// Six kinds of business stacked per bucket, the total as a line.
+QChart* servicesChart(const analysis::ChartData& data);
+// Cash, card and owing per bucket.
+QChart* paymentsChart(const analysis::ChartData& data);
+// Products by sale amount, the largest on top.
+QChart* topProductsChart(const QList<QPair<QString, double>>& products);
+
+// The tooltip of a bar or point: bucket, series, exact amount.
+QString tipText(const QString& bucket, const QString& series, double value);
+
+// The chart drawn at sizePx as painter commands (text stays text).
+QPicture record(QChart* chart, const QSizeF& sizePx);
+
+// One landscape A4 page: the title, the period line and the charts one
+// under the other.
+report::Document document(const QString& title, const QString& subtitle, const QList<QChart*>& charts);
+
+} // namespace salescharts
+
+// "그래프": the charts of the analysis screen's current list (the daily
+// summary by kind of business and by way of payment, or the goods sales'
+// best sellers), with "출력", "PDF 저장", "PNG 저장" and "닫기".
+class TFrmSalesChart : public QDialog {
+    Q_OBJECT
+public:
+    // Takes the charts.
+    TFrmSalesChart(const QString& title, const QString& subtitle, const QList<QChart*>& charts, QWidget* parent = nullptr);
+    ~TFrmSalesChart() override;
+
+    static void execute(QWidget* parent, const QString& title, const QString& subtitle, const QList<QChart*>& charts);
+
+    const QList<QChart*>& charts() const { return m_charts; }
+    report::Document document() const;
+    QPushButton* button(const QString& caption) const;
+
+public Q_SLOTS:
+    void printClicked();   // "출력": the preview of the report
+    void pdfClicked();     // "PDF 저장"
+    void pngClicked();     // "PNG 저장"
+
+private:
+    QString m_title;
+    QString m_subtitle;
+    QList<QChart*> m_charts;
+    QList<QChartView*> m_views;
+    QList<QPushButton*> m_buttons;
+};
