@@ -367,9 +367,10 @@ void TFrmAnalyze::chartClicked()
         const QDate from = QDate::fromString(m_summaryFrom, Qt::ISODate), to = QDate::fromString(m_summaryTo, Qt::ISODate);
         const QList<DayTotals> days = DailySummary::result(*Dm->db());
         const QString period = QStringLiteral("기간: %1 ~ %2").arg(m_summaryFrom, m_summaryTo);
+        const ChartData services = analysis::servicesChart(days, from, to), payments = analysis::paymentsChart(days, from, to);
         TFrmSalesChart::execute(this, title, period,
-                                {salescharts::servicesChart(analysis::servicesChart(days, from, to)),
-                                 salescharts::paymentsChart(analysis::paymentsChart(days, from, to))});
+                                {[services] { return salescharts::servicesChart(services); },
+                                 [payments] { return salescharts::paymentsChart(payments); }});
         return;
     }
     if (m_ranKind == kGoodsSales) {
@@ -381,7 +382,7 @@ void TFrmAnalyze::chartClicked()
         QString period = QStringLiteral("기간: %1 ~ %2").arg(m_date1->dateText(), m_date2->dateText());
         if (!m_conditions.isEmpty())
             period += QStringLiteral("  (조건 %1개 적용)").arg(m_conditions.size());
-        TFrmSalesChart::execute(this, title, period, {salescharts::topProductsChart(top)});
+        TFrmSalesChart::execute(this, title, period, {[top] { return salescharts::topProductsChart(top); }});
         return;
     }
     Prompter::get().info(QStringLiteral("그래프는 일별 매출 현황과 기간 상품 판매 현황에서 볼 수 있습니다."), this);

@@ -9,7 +9,9 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QCursor>
+#include <QGraphicsLayout>
 #include <QDir>
 #include <QGraphicsScene>
 #include <QHBoxLayout>
@@ -25,6 +27,7 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 namespace salescharts {
 
@@ -38,10 +41,12 @@ const QList<QColor>& palette()
     return colours;
 }
 
+// Sized in pixels, not points: a chart drawn for paper is scaled as a
+// whole, and a point size would be taken again at the printer's resolution.
 QFont chartFont(qreal points, bool bold = false)
 {
     QFont f(report::reportFontFamily());
-    f.setPointSizeF(points);
+    f.setPixelSize(qMax(1, qRound(points * 96 / 72)));
     f.setBold(bold);
     return f;
 }
@@ -245,36 +250,26 @@ QChart* topProductsChart(const QList<QPair<QString, double>>& products)
     return chart;
 }
 
-QPicture record(QChart* chart, const QSizeF& sizePx)
+void paint(const ChartMaker& make, QPainter& p, const QRectF& target)
 {
+    if (!make || target.isEmpty())
+        return;
+    std::unique_ptr<QChart> chart(make());
+    const QSizeF px(target.width() / report::kDotsPerMm * 3.8, target.height() / report::kDotsPerMm * 3.8);
     QGraphicsScene scene;
-    QGraphicsItem* formerParent = chart->parentItem();
-    QGraphicsScene* formerScene = chart->scene();
-    const QRectF formerGeometry = chart->geometry();
-    if (formerScene)
-        formerScene->removeItem(chart);
-    scene.addItem(chart);
-    chart->setGeometry(QRectF(QPointF(0, 0), sizePx));
-    scene.setSceneRect(QRectF(QPointF(0, 0), sizePx));
-    QPicture picture;
-    {
-        QPainter p(&picture);
-        p.setRenderHint(QPainter::Antialiasing);
-        scene.render(&p, QRectF(QPointF(0, 0), sizePx), QRectF(QPointF(0, 0), sizePx));
-    }
-    // Hand the chart back as it was (a view may be showing it).
-    scene.removeItem(chart);
-    if (formerScene) {
-        formerScene->addItem(chart);
-        if (formerParent)
-            chart->setParentItem(formerParent);
-        chart->setGeometry(formerGeometry);
-    }
-    picture.setBoundingRect(QRect(QPoint(0, 0), sizePx.toSize()));
-    return picture;
+    scene.addItem(chart.get());
+    chart->setGeometry(QRectF(QPointF(0, 0), px));
+    scene.setSceneRect(QRectF(QPointF(0, 0), px));
+    // Lay the chart out at this size now, not at the next turn of the event loop.
+    if (chart->layout())
+        chart->layout()->activate();
+    QCoreApplication::sendPostedEvents();
+    p.setRenderHint(QPainter::Antialiasing);
+    scene.render(&p, target, QRectF(QPointF(0, 0), px), Qt::KeepAspectRatio);
+    scene.removeItem(chart.get());
 }
 
-report::Document document(const QString& title, const QString& subtitle, const QList<QChart*>& charts)
+report::Document document(const QString& title, const QString& subtitle, const QList<ChartMaker>& charts)
 {
     report::Document doc;
     doc.pageMm = QSizeF(297, 210);
@@ -298,9 +293,9 @@ report::Document document(const QString& title, const QString& subtitle, const Q
         report::Item it;
         it.kind = report::Item::Drawing;
         it.mm = QRectF(10, top + i * h, 277, h - 2);
-        // Drawn at about 3.8 px per mm so fonts keep the sizes they have on screen.
-        const QSizeF px(it.mm.width() * 3.8, it.mm.height() * 3.8);
-        it.drawing = std::make_shared<const QPicture>(record(charts.at(i), px));
+        const ChartMaker make = charts.at(i);
+        it.paint = std::make_shared<const std::function<void(QPainter&, const QRectF&)>>(
+            [make](QPainter& p, const QRectF& r) { paint(make, p, r); });
         page.items << it;
     }
     doc.pages << page;
@@ -309,8 +304,9 @@ report::Document document(const QString& title, const QString& subtitle, const Q
 
 } // namespace salescharts
 
-TFrmSalesChart::TFrmSalesChart(const QString& title, const QString& subtitle, const QList<QChart*>& charts, QWidget* parent)
-    : QDialog(parent), m_title(title), m_subtitle(subtitle), m_charts(charts)
+TFrmSalesChart::TFrmSalesChart(const QString& title, const QString& subtitle, const QList<salescharts::ChartMaker>& charts,
+                               QWidget* parent)
+    : QDialog(parent), m_title(title), m_subtitle(subtitle), m_makers(charts)
 {
     setObjectName(QStringLiteral("FrmSalesChart"));
     setWindowTitle(QStringLiteral("그래프 - ") + title);
@@ -325,7 +321,9 @@ TFrmSalesChart::TFrmSalesChart(const QString& title, const QString& subtitle, co
     }
     top->addStretch(1);
     v->addLayout(top);
-    for (QChart* c : m_charts) {
+    for (const salescharts::ChartMaker& make : m_makers) {
+        QChart* c = make();
+        m_charts << c;
         auto* view = new QChartView(c, this);
         view->setRenderHint(QPainter::Antialiasing);
         view->setMinimumHeight(220);
@@ -341,7 +339,8 @@ TFrmSalesChart::TFrmSalesChart(const QString& title, const QString& subtitle, co
 
 TFrmSalesChart::~TFrmSalesChart() = default;
 
-void TFrmSalesChart::execute(QWidget* parent, const QString& title, const QString& subtitle, const QList<QChart*>& charts)
+void TFrmSalesChart::execute(QWidget* parent, const QString& title, const QString& subtitle,
+                             const QList<salescharts::ChartMaker>& charts)
 {
     TFrmSalesChart dlg(title, subtitle, charts, parent);
     Prompter::get().run(dlg);
@@ -355,7 +354,7 @@ QPushButton* TFrmSalesChart::button(const QString& caption) const
     return nullptr;
 }
 
-report::Document TFrmSalesChart::document() const { return salescharts::document(m_title, m_subtitle, m_charts); }
+report::Document TFrmSalesChart::document() const { return salescharts::document(m_title, m_subtitle, m_makers); }
 
 void TFrmSalesChart::printClicked() { TFrmPreview::show(document(), this); }
 

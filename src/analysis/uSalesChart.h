@@ -3,7 +3,7 @@
 #include "platform/report/Report.h"
 #include <QDialog>
 #include <QList>
-#include <QPicture>
+#include <functional>
 
 class QChart;
 class QChartView;
@@ -22,12 +22,18 @@ QChart* topProductsChart(const QList<QPair<QString, double>>& products);
 // The tooltip of a bar or point: bucket, series, exact amount.
 QString tipText(const QString& bucket, const QString& series, double value);
 
-// The chart drawn at sizePx as painter commands (text stays text).
-QPicture record(QChart* chart, const QSizeF& sizePx);
+// Makes a new chart each time it is called (the caller owns it): a screen
+// shows one, paper gets one of its own.
+using ChartMaker = std::function<QChart*()>;
+
+// Paints a new chart of make into target of painter p, laid out at about
+// 3.8 pixels per mm of the page (so its text keeps its size on paper) and
+// scaled to fill it: lines and text, never a bitmap.
+void paint(const ChartMaker& make, QPainter& p, const QRectF& target);
 
 // One landscape A4 page: the title, the period line and the charts one
 // under the other.
-report::Document document(const QString& title, const QString& subtitle, const QList<QChart*>& charts);
+report::Document document(const QString& title, const QString& subtitle, const QList<ChartMaker>& charts);
 
 } // namespace salescharts
 
@@ -37,11 +43,12 @@ report::Document document(const QString& title, const QString& subtitle, const Q
 class TFrmSalesChart : public QDialog {
     Q_OBJECT
 public:
-    // Takes the charts.
-    TFrmSalesChart(const QString& title, const QString& subtitle, const QList<QChart*>& charts, QWidget* parent = nullptr);
+    TFrmSalesChart(const QString& title, const QString& subtitle, const QList<salescharts::ChartMaker>& charts,
+                   QWidget* parent = nullptr);
     ~TFrmSalesChart() override;
 
-    static void execute(QWidget* parent, const QString& title, const QString& subtitle, const QList<QChart*>& charts);
+    static void execute(QWidget* parent, const QString& title, const QString& subtitle,
+                        const QList<salescharts::ChartMaker>& charts);
 
     const QList<QChart*>& charts() const { return m_charts; }
     report::Document document() const;
@@ -55,7 +62,8 @@ public Q_SLOTS:
 private:
     QString m_title;
     QString m_subtitle;
-    QList<QChart*> m_charts;
+    QList<salescharts::ChartMaker> m_makers;
+    QList<QChart*> m_charts;   // shown, owned by their views
     QList<QChartView*> m_views;
     QList<QPushButton*> m_buttons;
 };

@@ -14,6 +14,9 @@
 #include "dataio/uDataExport.h"
 #include "dataio/uImport.h"
 #include "frame/uLogin.h"
+#include "frame/uToday.h"
+#include "base/IniFile.h"
+#include "customers/uYeyak.h"
 #include "platform/Guard.h"
 #include "platform/Prompter.h"
 #include "maintenance/uAutoBackup.h"
@@ -35,6 +38,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
@@ -74,7 +78,47 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), m_menu(new TMyMenu(th
         b->installEventFilter(this);
         m_banners << b;
     }
+    m_today = new TFrmToday(this);
+    m_today->open = [this](TFrmToday::Target t, const QString& gono) { openFromToday(int(t), gono); };
+    m_todayDock = new QDockWidget(QStringLiteral("오늘"), this);
+    m_todayDock->setObjectName(QStringLiteral("TodayDock"));
+    m_todayDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    m_todayDock->setWidget(m_today);
+    addDockWidget(Qt::RightDockWidgetArea, m_todayDock);
     resize(1024, 720);
+}
+
+bool TFrmMain::todayShowsMoney()
+{
+    if (!login::currentRestricted())
+        return true;
+    const IniFile ini(ProgramDir::file(QStringLiteral("Vetly.ini")));
+    return ini.readString(QStringLiteral("Today"), QStringLiteral("ShowMoneyToRestricted")) == QLatin1String("1");
+}
+
+void TFrmMain::openFromToday(int target, const QString& gono)
+{
+    switch (TFrmToday::Target(target)) {
+    case TFrmToday::Sales:
+        if (!login::currentRestricted())
+            m_menu->analyze();
+        break;
+    case TFrmToday::Reservation:
+        TFrmYeyak::execute(this);
+        break;
+    case TFrmToday::Customer:
+        if (!gono.isEmpty())
+            Dm->DbGomast->locate(QStringLiteral("Gono"), gono, false, false);
+        m_menu->customer();
+        break;
+    case TFrmToday::Products:
+        m_menu->stockManage();
+        break;
+    case TFrmToday::None:
+        break;
+    }
+    if (!m_closing && isVisible())
+        formActivate();
 }
 
 TFrmMain::~TFrmMain() = default;
@@ -188,6 +232,7 @@ void TFrmMain::formActivate()
             m_banners[i]->move(width() - (3 - i) * 128 - 8, menuBar()->height() + 8);
         }
         applyRights();
+        m_today->refresh(todayShowsMoney());
     });
 }
 

@@ -6,6 +6,8 @@
 class QLabel;
 class QAction;
 class TMyMenu;
+class TFrmToday;
+class QDockWidget;
 
 // The main window: background picture, menu and seven-panel status bar. Every screen opens from its menu as a modal
 // dialog on top of it.
@@ -19,6 +21,10 @@ public:
     QList<QAction*> menuActions() const { return m_actions.values(); }
     QLabel* panel(int i) const;
     TMyMenu* menuActionsObject() const { return m_menu; }
+    TFrmToday* todayPanel() const { return m_today; }
+    // Whether the "오늘" panel shows amounts to the current login: always,
+    // but to the restricted level only when Vetly.ini [Today] ShowMoneyToRestricted=1.
+    static bool todayShowsMoney();
 
     // Enables the two items the restricted level may not use, by the current level.
     void applyRights();
@@ -39,7 +45,11 @@ private:
     void buildMenu();
     QAction* item(QMenu* menu, const QString& caption, void (TMyMenu::*fn)(), bool available);
 
+    void openFromToday(int target, const QString& gono);
+
     TMyMenu* m_menu;
+    TFrmToday* m_today = nullptr;
+    QDockWidget* m_todayDock = nullptr;
     QHash<QString, QAction*> m_actions;
     QHash<QString, bool> m_available;
     QList<QLabel*> m_panels;

@@ -291,14 +291,9 @@ void render(const Document& doc, int page, QPainter& p, const QRectF& target)
             break;
         case Item::Drawing:
             batch.flush(p);
-            if (it.drawing && !it.drawing->boundingRect().isEmpty()) {
-                const QRectF from = it.drawing->boundingRect();
-                const qreal k = qMin(r.width() / from.width(), r.height() / from.height());
+            if (it.paint) {
                 p.save();
-                p.translate(r.left() + (r.width() - from.width() * k) / 2, r.top() + (r.height() - from.height() * k) / 2);
-                p.scale(k, k);
-                p.translate(-from.topLeft());
-                p.drawPicture(QPointF(0, 0), *it.drawing);
+                (*it.paint)(p, r);
                 p.restore();
             }
             current = nullptr;

@@ -7,7 +7,6 @@
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPicture>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -22,6 +21,8 @@
 // items, positions in mm, texts already resolved: pure data), and the
 // Document is painted page by page by Render.h onto a screen, a printer, a
 // PDF or an image.
+class QPainter;
+
 namespace report {
 
 // The rows a report walks. Tables and queries adapt to it (Sources.h);
@@ -84,9 +85,9 @@ struct Item {
     qreal penMm = 0.2;    // Box, Line
     QImage image;         // Picture given as an image
     QByteArray data;      // Picture given as file bytes (a blob field)
-    // Drawing: recorded painter commands (a chart), scaled into mm keeping
-    // its aspect, so it prints and saves as lines and text, not pixels.
-    std::shared_ptr<const QPicture> drawing;
+    // Drawing: paints itself into its rectangle (in the painter's units) at
+    // paint time, so it prints and saves as lines and text, not pixels.
+    std::shared_ptr<const std::function<void(QPainter&, const QRectF&)>> paint;
 };
 
 struct Page {
