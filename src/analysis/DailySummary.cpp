@@ -180,21 +180,64 @@ void DailySummary::run(const QString& from, const QString& to, const std::functi
 
 QList<DayTotals> DailySummary::compute(store::Database& db, const QString& from, const QString& to)
 {
+    // One pass per history table instead of one per step: each step's sums
+    // become sums of its rows only (CASE on its filter), with a count that
+    // tells whether the step had a row that day at all, as its GROUP BY would.
     QMap<QString, DayTotals> days;
-    for (const Step& s : kStepList) {
-        const auto targets = stepTargets(s);
+    QStringList tables;
+    for (const Step& s : kStepList)
+        if (!tables.contains(QString::fromLatin1(s.table)))
+            tables << QString::fromLatin1(s.table);
+    for (const QString& table : tables) {
+        QList<int> steps;
+        for (int i = 0; i < kSteps; ++i)
+            if (table == QLatin1String(kStepList[i].table))
+                steps << i;
+        const Step& first = kStepList[steps.first()];
+        const QString date = store::quoteId(QString::fromLatin1(first.date));
+        QStringList columns{date};
+        for (int i : steps) {
+            const QString when = QStringLiteral("(%1)").arg(stepFilter(kStepList[i]))
+                                     .replace(QLatin1String(":kind"), QStringLiteral(":kind%1").arg(i))
+                                     .replace(QLatin1String(":payout"), QStringLiteral(":payout%1").arg(i));
+            columns << QStringLiteral("COUNT(CASE WHEN %1 THEN 1 END)").arg(when);
+            for (const auto& t : stepTargets(kStepList[i])) {
+                // "COALESCE(SUM(x), 0)", or its negation for points: the sum taken over this step's rows.
+                QString expr = t.second;
+                expr.replace(QLatin1String("SUM("), QStringLiteral("SUM(CASE WHEN %1 THEN ").arg(when));
+                expr.replace(QLatin1String("), 0)"), QLatin1String(" END), 0)"));
+                columns << expr;
+            }
+        }
         QSqlQuery q(db.sql());
         q.setForwardOnly(true);
-        prepareStep(q, selectSql(s), s, from, to);
+        if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= :from AND %3 <= :to AND %3 <> '' GROUP BY %3")
+                           .arg(columns.join(QLatin1String(", ")), store::quoteId(table), date)))
+            fail(q);
+        q.bindValue(QStringLiteral(":from"), from);
+        q.bindValue(QStringLiteral(":to"), to);
+        for (int i : steps) {
+            q.bindValue(QStringLiteral(":kind%1").arg(i), kindText(kStepList[i].pay));
+            if (kStepList[i].pay == Pay::Points)
+                q.bindValue(QStringLiteral(":payout%1").arg(i), QStringLiteral("지급"));
+        }
         if (!q.exec())
             fail(q);
         while (q.next()) {
-            const QString date = q.value(0).toString();
-            DayTotals& d = days[date];
-            d.date = date;
-            for (int i = 0; i < targets.size(); ++i)
-                if (double* v = slot(d, targets[i].first))
-                    *v += q.value(i + 1).toDouble();
+            const QString day = q.value(0).toString();
+            int col = 1;
+            for (int i : steps) {
+                const auto targets = stepTargets(kStepList[i]);
+                const bool had = q.value(col++).toLongLong() > 0;
+                if (had) {
+                    DayTotals& d = days[day];
+                    d.date = day;
+                    for (int t = 0; t < targets.size(); ++t)
+                        if (double* v = slot(d, targets[t].first))
+                            *v += q.value(col + t).toDouble();
+                }
+                col += int(targets.size());
+            }
         }
     }
     return days.values();
