@@ -78,7 +78,13 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), m_menu(new TMyMenu(th
         b->installEventFilter(this);
         m_banners << b;
     }
+    // The background picture shows through an empty centre; the panel keeps to the right.
+    auto* centre = new QWidget(this);
+    centre->setObjectName(QStringLiteral("MainCentre"));
+    setCentralWidget(centre);
     m_today = new TFrmToday(this);
+    m_today->setMinimumWidth(340);
+    m_today->setMaximumWidth(440);
     m_today->open = [this](TFrmToday::Target t, const QString& gono) { openFromToday(int(t), gono); };
     m_todayDock = new QDockWidget(QStringLiteral("오늘"), this);
     m_todayDock->setObjectName(QStringLiteral("TodayDock"));

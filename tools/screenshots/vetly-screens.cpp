@@ -63,6 +63,10 @@
 #include "stock/uCompany.h"
 #include "stock/uSangpumipgo.h"
 #include "settings/uCarePay.h"
+#include "analysis/DailySummary.h"
+#include "analysis/SalesChart.h"
+#include "analysis/uSalesChart.h"
+#include "frame/uToday.h"
 #include "settings/uClinicStyle.h"
 #include "settings/uDamdang.h"
 #include "settings/uSetup.h"
@@ -390,7 +394,17 @@ int main(int argc, char** argv)
     };
     auto closeCustomerList = [] { Dm->QrAnalyze->close(); };
     const QList<Screen> screens{
-        {"main", true, [] { return new TFrmMain; }, {}, {}},
+        // On the shop's last day of sales, so the "오늘" panel has a day to show.
+        {"main", true, [] {
+             QSqlQuery q = Dm->db()->prepare(QStringLiteral("SELECT MAX(GDate) FROM Inout"));
+             q.exec();
+             const QDate last = q.next() ? QDate::fromString(q.value(0).toString(), Qt::ISODate) : QDate();
+             if (last.isValid())
+                 Clock::pin(QDateTime(last, QTime(11, 0)));
+             auto* m = new TFrmMain;
+             m->todayPanel()->refresh(true);
+             return m;
+         }, {}, [] { Clock::unpin(); }},
         {"login", false, [] { return new TFrmLogIn; }, {}, {}},
         {"about", false, [] { return new TFrmAbout; }, {}, {}},
         {"setup", false, [] { return new TFrmSetup; }, [] { TFrmSetup::begin(); }, cancelAll},
@@ -697,6 +711,33 @@ int main(int argc, char** argv)
              a->date2()->setDateText(last);
              a->kindChosen(11);
              return a;
+         }, {}, {}},
+        // The same month as charts, and the month's best-selling products.
+        {"chart-daily", true, [] {
+             QSqlQuery q = Dm->db()->prepare(QStringLiteral("SELECT MAX(GDate) FROM SangpumOut"));
+             q.exec();
+             const QDate last = q.next() ? QDate::fromString(q.value(0).toString(), Qt::ISODate) : Clock::today();
+             const QDate first = last.addMonths(-1);
+             const auto days = analysis::DailySummary::compute(*Dm->db(), first.toString(Qt::ISODate), last.toString(Qt::ISODate));
+             const auto services = analysis::servicesChart(days, first, last);
+             const auto payments = analysis::paymentsChart(days, first, last);
+             return new TFrmSalesChart(QStringLiteral("일별 매출 현황"),
+                                       QStringLiteral("기간: %1 ~ %2").arg(first.toString(Qt::ISODate), last.toString(Qt::ISODate)),
+                                       {[services] { return salescharts::servicesChart(services); },
+                                        [payments] { return salescharts::paymentsChart(payments); }});
+         }, {}, {}},
+        {"chart-goods", true, [] {
+             QSqlQuery q = Dm->db()->prepare(QStringLiteral("SELECT MAX(GDate) FROM SangpumOut"));
+             q.exec();
+             const QDate last = q.next() ? QDate::fromString(q.value(0).toString(), Qt::ISODate) : Clock::today();
+             auto a = std::make_unique<TFrmAnalyze>();
+             a->date1()->setDateText(last.addMonths(-1).toString(Qt::ISODate));
+             a->date2()->setDateText(last.toString(Qt::ISODate));
+             a->kindChosen(7);
+             const auto top = analysis::topProducts(*Dm->QrAnalyze, 10);
+             return new TFrmSalesChart(QStringLiteral("기간 상품 판매 현황"),
+                                       QStringLiteral("기간: %1 ~ %2").arg(a->date1()->dateText(), a->date2()->dateText()),
+                                       {[top] { return salescharts::topProductsChart(top); }});
          }, {}, {}},
     };
     int written = 0;
