@@ -5,9 +5,11 @@
 #include "platform/Guard.h"
 #include "platform/Prompter.h"
 #include "settings/ZipImport.h"
+#include "store/Database.h"
 #include "store/Error.h"
 #include "store/uDm.h"
 #include <QFile>
+#include <QSqlQuery>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -326,6 +328,25 @@ bool TFrmZipcodeDownload::take(std::vector<DownloadBody>& bodies, QString* why)
         return false;
     }
     try {
+        if (!bodies[0].provedWhole) {
+            // Nothing says where the file ends: a connection cut halfway looks
+            // like its end. A file far smaller than the table it replaces is
+            // put in only when the user says so.
+            QSqlQuery q = Dm->db()->prepare(QStringLiteral("SELECT COUNT(*) FROM Zipcode"));
+            q.exec();
+            store::Database::check(q, QStringLiteral("Zipcode"));
+            const qint64 have = q.next() ? q.value(0).toLongLong() : 0;
+            q.finish();
+            if (qint64(file.rows.size()) * 2 < have
+                && !Prompter::get().ask(
+                    QStringLiteral("받은 우편번호 파일이 끝까지 받아졌는지 확인할 수 없습니다.\r"
+                                   "받은 우편번호는 %1개로, 지금 있는 %2개보다 훨씬 적습니다.\r\r"
+                                   "그래도 우편번호를 모두 바꿀까요?")
+                        .arg(file.rows.size())
+                        .arg(have),
+                    Prompter::Kind::Question, this))
+                return false;
+        }
         zipimport::replaceAll(*Dm->db(), file.rows);
     } catch (const store::Error& e) {
         *why = e.text() + QStringLiteral("\r우편번호는 그대로입니다.");

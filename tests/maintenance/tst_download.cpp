@@ -588,6 +588,57 @@ private Q_SLOTS:
         QCOMPARE(postalRows(fixture->dbFile), rows);
     }
 
+    // A postal file whose end nothing proves (no length) may be a cut one:
+    // far fewer rows than the table has are put in only on the user's yes.
+    void postalFileThatMayBeCutAsksFirst_data()
+    {
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<int>("lines");   // in the file on the server
+        QTest::addColumn<int>("answer");  // -1: no question expected
+        QTest::addColumn<int>("rows");    // in the table afterwards
+        QTest::newRow("cut, no") << "nolength/drop" << 1000 << 0 << 1200;
+        QTest::newRow("cut, yes") << "nolength/drop" << 1000 << 1 << 500;
+        QTest::newRow("no length, near as many") << "nolength" << 1000 << -1 << 1000;
+        QTest::newRow("length proves it, few") << "" << 100 << -1 << 100;
+        QTest::newRow("cut before the length") << "drop" << 1000 << -1 << 1200;
+    }
+    void postalFileThatMayBeCutAsksFirst()
+    {
+        QFETCH(QString, words);
+        QFETCH(int, lines);
+        QFETCH(int, answer);
+        QFETCH(int, rows);
+        {
+            store::Transaction t(*Dm->db());
+            for (int i = 0; i < 1200; ++i)
+                Dm->db()->exec("INSERT INTO Zipcode (Zipcode, Dong) VALUES (?, ?)",
+                               {QString::number(200000 + i), QString("옛동")});
+            t.commit();
+        }
+        // Lines of one length, so half the bytes is half the lines.
+        QByteArray file;
+        for (int i = 0; i < lines; ++i)
+            file += QString("%1|서울|강남구|역삼동||||\n").arg(100000 + i).toUtf8();
+        server->put("/zipcode/Zipcode.txt", file);
+        if (answer >= 0)
+            fixture->prompts.answer(answer == 1);
+
+        TFrmZipcodeDownload d;
+        d.setServer(server->address(words));
+        QCOMPARE(press(d), rows != 1200);
+        const QStringList asked = fixture->prompts.texts("ask");
+        if (answer < 0) {
+            QVERIFY(asked.isEmpty());
+        } else {
+            QCOMPARE(asked.size(), 1);
+            QVERIFY2(asked[0].contains("500개로, 지금 있는 1200개보다"), qPrintable(asked[0]));
+        }
+        QCOMPARE(diskValue(fixture->dbFile, "SELECT COUNT(*) FROM Zipcode"), QString::number(rows));
+        // A no is the user's choice: no box after it.
+        if (answer == 0)
+            QVERIFY(boxes.isEmpty());
+    }
+
     void postalDirectoryThatCannotBeStoredChangesNothing()
     {
         // A store failure halfway (a row the table refuses) rolls the whole change back.
