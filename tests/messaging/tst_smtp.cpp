@@ -223,6 +223,8 @@ private slots:
     void unreadableAttachmentSendsNothing();
     void silentServerTakesTheConnectionsTimeOutOnce_data();
     void silentServerTakesTheConnectionsTimeOutOnce();
+    void senderAddressThatWouldBreakAHeaderIsRefused_data();
+    void senderAddressThatWouldBreakAHeaderIsRefused();
 };
 
 void TestSmtp::initTestCase()
@@ -580,6 +582,29 @@ void TestSmtp::silentServerTakesTheConnectionsTimeOutOnce()
     }
     // The time-out once, not once per attempt nor curl's own per reply.
     QVERIFY2(ms >= timeout * 1000 - 100 && ms < timeout * 1000 + 2500, qPrintable(QString::number(ms)));
+}
+
+void TestSmtp::senderAddressThatWouldBreakAHeaderIsRefused_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("line break and a header") << QStringLiteral("shop@vetly.test\r\nBcc: all@example.com");
+    QTest::newRow("line feed inside") << QStringLiteral("shop@vetly.test\nx");
+    QTest::newRow("blank inside") << QStringLiteral("shop @vetly.test");
+    QTest::newRow("bracket") << QStringLiteral("shop@vetly.test>");
+}
+
+void TestSmtp::senderAddressThatWouldBreakAHeaderIsRefused()
+{
+    QFETCH(QString, address);
+    SmtpServer server;
+    MailSettings s = settingsFor(server.port());
+    s.senderAddress = address;
+    Run run(s, addresses(QStringLiteral("x"), 2));
+    QString error;
+    QVERIFY(!run.begin(&error));
+    QCOMPARE(error, QStringLiteral("보낸 메일 주소가 올바르지 않습니다. 빈칸이나 줄바꿈, < > 없이 입력하세요."));
+    QTest::qWait(300);
+    QCOMPARE(server.connections().second, 0);
 }
 
 QTEST_GUILESS_MAIN(TestSmtp)
