@@ -12,6 +12,12 @@ combined ("/slow/nolength/help/vetly.chm"):
     /redirect/...  302 Found to the rest of the path
     /drop/...      the full length announced, half the body sent, the connection dropped
     /slow/...      the body in ten pieces, 0.15 s apart
+    /huge/...      a length of 2^63 - 1 bytes announced, then the body as it is
+    /endless/...   no Content-Length, and the body over and over until the
+                   client hangs up
+
+"/nolength/drop/..." sends half the body and closes: a cut that looks like
+the end.
 
 A file that is not there is 404 Not Found.
 """
@@ -22,7 +28,7 @@ import sys
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-WORDS = ("nolength", "redirect", "drop", "slow")
+WORDS = ("nolength", "redirect", "drop", "slow", "huge", "endless")
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -59,7 +65,11 @@ class Handler(BaseHTTPRequestHandler):
 
         self.send_response(200, "OK")
         self.send_header("Content-Type", "application/octet-stream")
-        if "nolength" in words:
+        if "huge" in words:
+            self.send_header("Content-Length", str(2**63 - 1))
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        elif "nolength" in words or "endless" in words:
             self.send_header("Connection", "close")
             self.close_connection = True
         else:
@@ -67,6 +77,14 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.flush()
 
+        if "endless" in words:
+            piece = body or b"\0"
+            try:
+                while True:
+                    self.wfile.write(piece)
+            except OSError:
+                pass
+            return
         if "drop" in words:
             self.wfile.write(body[: len(body) // 2])
             self.wfile.flush()

@@ -1,14 +1,14 @@
 #include "maintenance/Download.h"
 #include "base/IniFile.h"
 #include "base/ProgramDir.h"
-#include "base/uCommon.h"
 #include "maintenance/FileSync.h"
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
-#include <algorithm>
+#include <QDir>
+#include <filesystem>
+#include <system_error>
 
 namespace download {
 
@@ -41,52 +41,61 @@ QString utilityFileName()
 #endif
 }
 
-QString progressText(qint64 received, qint64 maximum, qint64 elapsedMs)
+std::unique_ptr<QTemporaryFile> workFileFor(const QString& target, QString* why)
 {
-    // A first piece within the same millisecond would divide by zero.
-    const double seconds = double(std::max<qint64>(elapsedMs, 1)) / 1000.0;
-    const double speed = double(received) / 1024.0 / seconds;
-    QString text = QStringLiteral("Download Speed ") + common::FormatFloat(QStringLiteral("0.00"), speed)
-                   + QStringLiteral(" KB/s");
-    if (speed > 0 && maximum > 0) {
-        const qint64 left = qint64(double(std::max<qint64>(maximum - received, 0)) / 1024.0 / speed);
-        text += QStringLiteral("; 남은 시간 : ")
-                + QString::asprintf("%2d:%2d:%2d", int(left / 3600), int(left % 3600 / 60), int(left % 60));
+    const QFileInfo t(target);
+    auto f = std::make_unique<QTemporaryFile>(t.absolutePath() + QStringLiteral("/.") + t.fileName()
+                                              + QStringLiteral(".XXXXXX.part"));
+    if (!f->open()) {
+        if (why)
+            *why = QStringLiteral("%1\r%2").arg(t.absolutePath(), f->errorString());
+        return nullptr;
     }
-    return text;
+    return f;
 }
 
-bool saveWhole(const QString& path, const QByteArray& bytes, QString* why)
+std::unique_ptr<QTemporaryFile> scratchFile(QString* why)
+{
+    auto f = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/vetly-download.XXXXXX"));
+    if (!f->open()) {
+        if (why)
+            *why = QStringLiteral("%1\r%2").arg(QDir::tempPath(), f->errorString());
+        return nullptr;
+    }
+    return f;
+}
+
+bool install(QTemporaryFile& work, const QString& target, QString* why)
 {
     auto fail = [&](const QString& reason) {
         if (why)
             *why = reason;
         return false;
     };
-    if (QFileInfo(path).isDir())
-        return fail(QStringLiteral("%1\r같은 이름의 폴더가 있습니다.").arg(path));
-    // Unbuffered, so a failed write (a full disk) is seen by the write itself
-    // and the old file is kept.
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(f.errorString());
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = f.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) {
-            const QString e = f.errorString();
-            f.cancelWriting();
-            return fail(e);
-        }
-        done += n;
-    }
-    if (!filesync::device(f)) {
-        f.cancelWriting();
-        return fail(QStringLiteral("%1\r디스크에 기록할 수 없습니다.").arg(path));
-    }
-    if (!f.commit())
-        return fail(f.errorString());
-    filesync::folder(QFileInfo(path).absolutePath());
+    if (QFileInfo(target).isDir())
+        return fail(QStringLiteral("%1\r같은 이름의 폴더가 있습니다.").arg(target));
+    if (!filesync::device(work))
+        return fail(QStringLiteral("%1\r디스크에 기록할 수 없습니다.").arg(target));
+    // The kept file gets the older one's permissions, or a plain file's
+    // (the work file was made for this user alone).
+    work.setPermissions(QFileInfo::exists(target) ? QFile::permissions(target)
+                                                  : QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                        | QFileDevice::ReadUser | QFileDevice::WriteUser
+                                                        | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const QString from = work.fileName();
+    // Closed first: Windows renames no open file. The work file stays on the
+    // disk until the object goes, which removes it unless it was installed.
+    work.close();
+    std::error_code error;
+#ifdef Q_OS_WIN
+    std::filesystem::rename(from.toStdWString(), target.toStdWString(), error);
+#else
+    std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(target).toStdString(), error);
+#endif
+    if (error)
+        return fail(QStringLiteral("%1\r%2").arg(target, QString::fromLocal8Bit(error.message().c_str())));
+    work.setAutoRemove(false);
+    filesync::folder(QFileInfo(target).absolutePath());
     return true;
 }
 
@@ -106,11 +115,11 @@ void Fetch::abort()
     }
 }
 
-void Fetch::get(const QUrl& url)
+void Fetch::get(const QUrl& url, QIODevice* sink, qint64 ceiling)
 {
     abort();
-    m_body.clear();
-    m_length = -1;
+    ++m_generation;
+    m_body = Reply(sink, ceiling);
     m_head = false;
     m_clock.start();
 
@@ -131,17 +140,38 @@ void Fetch::get(const QUrl& url)
 
     QNetworkReply* r = m_net->get(req);
     m_reply = r;
+    // The client holds no more than this before we take it, so a fast server
+    // cannot fill the memory while the work file is written.
+    r->setReadBufferSize(256 * 1024);
     connect(r, &QNetworkReply::encrypted, this, [this] { emit status(QStringLiteral("Encrypted.")); });
     connect(r, &QNetworkReply::metaDataChanged, this, &Fetch::headArrived);
-    connect(r, &QIODevice::readyRead, this, [this] {
-        if (!m_reply)
-            return;
-        if (!m_head)
-            headArrived();
-        m_body += m_reply->readAll();
-        emit progress(m_body.size(), m_length, m_clock.elapsed());
-    });
+    connect(r, &QIODevice::readyRead, this, &Fetch::readBody);
     connect(r, &QNetworkReply::finished, this, &Fetch::done);
+}
+
+void Fetch::stop(const QString& error)
+{
+    // Called from the reply's own signals: it is aborted once they returned.
+    if (QNetworkReply* r = m_reply) {
+        m_reply = nullptr;
+        r->disconnect(this);
+        QMetaObject::invokeMethod(
+            r,
+            [r] {
+                r->abort();
+                r->deleteLater();
+            },
+            Qt::QueuedConnection);
+    }
+    emit status(QStringLiteral("Disconnected."));
+    // Not from inside the reply's own signal: the receiver may open a box.
+    QMetaObject::invokeMethod(
+        this,
+        [this, error, generation = m_generation] {
+            if (generation == m_generation && !m_reply)
+                emit finished(false, error);
+        },
+        Qt::QueuedConnection);
 }
 
 void Fetch::headArrived()
@@ -153,52 +183,75 @@ void Fetch::headArrived()
         return;
     m_head = true;
     emit status(QStringLiteral("Connected."));
-    QStringList lines{QStringLiteral("HTTP/1.1 %1 %2")
-                          .arg(code.toInt())
-                          .arg(m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())};
+    const QString statusLine = QStringLiteral("HTTP/1.1 %1 %2")
+                                   .arg(code.toInt())
+                                   .arg(m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    QStringList lines{statusLine};
     for (const auto& [name, value] : m_reply->rawHeaderPairs())
         lines << QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromLatin1(value);
     emit received(lines.join(QLatin1Char('\n')));
-    bool known = false;
-    const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    m_length = known && m_reply->hasRawHeader("Content-Length") ? length : -1;
+
+    if (code.toInt() < 200 || code.toInt() > 299) {
+        // Only the head is wanted of an answer that is not the file.
+        QString error = statusLine;
+        const QByteArray location = m_reply->rawHeader("Location");
+        if (!location.isEmpty())
+            error += QStringLiteral("\rLocation: ") + QString::fromLatin1(location);
+        stop(error);
+        return;
+    }
+    const qint64 length = announcedLength(m_reply->rawHeader("Content-Length"));
+    if (!m_body.head(length)) {
+        stop(m_body.error());
+        return;
+    }
     // The start of the body is noted here, so the speed counts the transfer only.
     m_clock.start();
-    emit started(m_length);
+    emit started(m_body.length());
+}
+
+void Fetch::readBody()
+{
+    if (!m_reply)
+        return;
+    if (!m_head)
+        headArrived();
+    if (!m_reply)
+        return;
+    char buffer[64 * 1024];
+    qint64 n;
+    while ((n = m_reply->read(buffer, sizeof buffer)) > 0) {
+        if (!m_body.piece(buffer, n)) {
+            stop(m_body.error());
+            return;
+        }
+    }
+    emit progress(m_body.received(), m_body.length(), m_clock.elapsed());
 }
 
 void Fetch::done()
 {
+    if (!m_reply)
+        return;
+    readBody();
     QNetworkReply* r = m_reply;
     if (!r)
         return;
     m_reply = nullptr;
+    r->disconnect(this);
     r->deleteLater();
-    if (!m_head)
-        headArrived();
-    m_body += r->readAll();
 
-    const QVariant code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     QString error;
-    if (code.isValid() && (code.toInt() < 200 || code.toInt() > 299)) {
-        error = QStringLiteral("HTTP/1.1 %1 %2")
-                    .arg(code.toInt())
-                    .arg(r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
-        const QByteArray location = r->rawHeader("Location");
-        if (!location.isEmpty())
-            error += QStringLiteral("\rLocation: ") + QString::fromLatin1(location);
-    } else if (r->error() != QNetworkReply::NoError) {
+    if (r->error() != QNetworkReply::NoError) {
         error = r->errorString();
-    } else if (!code.isValid()) {
+    } else if (!r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
         error = QStringLiteral("응답이 HTTP가 아닙니다.");
-    } else if (m_length >= 0 && m_body.size() != m_length) {
-        // The connection ended before the announced length.
-        error = QStringLiteral("Connection closed gracefully. (%1 / %2 bytes)").arg(m_body.size()).arg(m_length);
+    } else {
+        m_body.end();
+        error = m_body.error();
     }
     emit status(QStringLiteral("Disconnected."));
-    const QByteArray body = error.isEmpty() ? m_body : QByteArray();
-    m_body.clear();
-    emit finished(error.isEmpty(), body, error);
+    emit finished(error.isEmpty(), error);
 }
 
 } // namespace download

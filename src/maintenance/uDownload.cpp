@@ -5,9 +5,11 @@
 #include "platform/Guard.h"
 #include "platform/Prompter.h"
 #include "settings/ZipImport.h"
+#include "store/Database.h"
 #include "store/Error.h"
 #include "store/uDm.h"
 #include <QFile>
+#include <QSqlQuery>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -17,8 +19,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <climits>
 #include <algorithm>
 #include <climits>
 
@@ -50,7 +50,8 @@ void runModal(QWidget* parent)
 // ---- the family --------------------------------------------------------------
 
 TFrmDownloadBase::TFrmDownloadBase(const DownloadSetup& setup, QWidget* parent)
-    : QDialog(parent), m_setup(setup), m_server(download::serverAddress()), m_fetch(new download::Fetch(this))
+    : QDialog(parent), m_setup(setup), m_server(download::serverAddress()), m_fetch(new download::Fetch(this)),
+      m_ceiling(download::ceiling(setup.kind))
 {
     setWindowTitle(setup.caption);
     auto* picture = new QLabel(this);
@@ -114,34 +115,41 @@ TFrmDownloadBase::TFrmDownloadBase(const DownloadSetup& setup, QWidget* parent)
         if (m_max > 0)
             m_bar->setValue(int(std::min<qint64>(received, m_bar->maximum())));
     });
-    connect(m_fetch, &download::Fetch::finished, this,
-            [this](bool ok, const QByteArray& body, const QString& error) {
-                // Back to 0; a bar left at maximum 0 would keep moving as if busy.
-                m_bar->setRange(0, int(std::clamp<qint64>(m_max, 1, INT_MAX)));
-                m_bar->setValue(0);
-                if (!ok) {
-                    finish(false, error);
-                    return;
-                }
-                setStatus(QStringLiteral("Transfer Complete."));
-                m_bodies << body;
-                if (m_bodies.size() < m_setup.paths.size()) {
-                    next();
-                    return;
-                }
-                QString why;
-                bool kept = false;
-                guarded(this, [&] { kept = take(m_bodies, &why); });
-                m_bodies.clear();
-                if (!kept) {
-                    m_button->setEnabled(true);
-                    if (!why.isEmpty())
-                        titledMessage(this, kStatusTitle, why, Prompter::Kind::Warning);
-                    emit done(false);
-                    return;
-                }
-                finish(true, QString());
-            });
+    connect(m_fetch, &download::Fetch::finished, this, [this](bool ok, const QString& error) {
+        // Back to 0; a bar left at maximum 0 would keep moving as if busy.
+        m_bar->setRange(0, int(std::clamp<qint64>(m_max, 1, INT_MAX)));
+        m_bar->setValue(0);
+        if (!ok) {
+            finish(false, error);
+            return;
+        }
+        setStatus(QStringLiteral("Transfer Complete."));
+        DownloadBody body;
+        body.size = m_fetch->reply().received();
+        body.provedWhole = m_fetch->reply().provedWhole();
+        body.file = std::move(m_work);
+        if (!body.file->flush() || !body.file->seek(0)) {
+            finish(false, body.file->errorString());
+            return;
+        }
+        m_bodies.push_back(std::move(body));
+        if (int(m_bodies.size()) < m_setup.paths.size()) {
+            next();
+            return;
+        }
+        QString why;
+        bool kept = false;
+        guarded(this, [&] { kept = take(m_bodies, &why); });
+        m_bodies.clear();
+        if (!kept) {
+            m_button->setEnabled(true);
+            if (!why.isEmpty())
+                titledMessage(this, kStatusTitle, why, Prompter::Kind::Warning);
+            emit done(false);
+            return;
+        }
+        finish(true, QString());
+    });
 }
 
 TFrmDownloadBase::~TFrmDownloadBase() { m_fetch->abort(); }
@@ -161,12 +169,25 @@ void TFrmDownloadBase::download()
 
 void TFrmDownloadBase::next()
 {
-    m_fetch->get(download::urlFor(m_server, m_setup.paths.value(int(m_bodies.size()))));
+    const int index = int(m_bodies.size());
+    QString why;
+    // The file itself waits beside where it is kept; what proves it, and a
+    // file that is only read, in the temporary folder.
+    m_work = index == 0 && !m_setup.target.isEmpty() ? download::workFileFor(m_setup.target, &why)
+                                                     : download::scratchFile(&why);
+    if (!m_work) {
+        finish(false, why);
+        return;
+    }
+    m_fetch->get(download::urlFor(m_server, m_setup.paths.value(index)), m_work.get(),
+                 index == 0 ? m_ceiling : download::ceiling(download::Kind::Proof));
 }
 
 void TFrmDownloadBase::finish(bool ok, const QString& error)
 {
+    const QString file = m_setup.paths.value(int(m_bodies.size())).section(QLatin1Char('/'), -1);
     m_bodies.clear();
+    m_work.reset();
     m_button->setEnabled(true);
     if (!ok) {
         addLines(QString(), error);
@@ -174,6 +195,12 @@ void TFrmDownloadBase::finish(bool ok, const QString& error)
         // A redirect is shown as the server gave it; anything else in our words.
         if (error.contains(QLatin1String("302 Found")))
             titledMessage(this, QStringLiteral("Exception!"), error, Prompter::Kind::Error);
+        else if (m_fetch->reply().tooLarge())
+            titledMessage(this, kStatusTitle,
+                          QStringLiteral("서버의 파일[%1]이 받을 수 있는 크기(%2)보다 커서 받기를 멈추었습니다.\r"
+                                         "아무것도 바꾸지 않았습니다.")
+                              .arg(file, download::sizeText(m_fetch->reply().ceilingBytes())),
+                          Prompter::Kind::Warning);
         else
             titledMessage(this, kStatusTitle, m_setup.failure, Prompter::Kind::Warning);
         emit done(false);
@@ -207,7 +234,7 @@ void TFrmDownloadBase::setStatus(const QString& text)
 
 TFrmHelpDown::TFrmHelpDown(QWidget* parent)
     : TFrmDownloadBase({QStringLiteral("도움말 다운로드"), QStringLiteral("다운로드"), {QStringLiteral("/help/vetly.chm")},
-                        kFailure, kDone, true},
+                        download::Kind::Help, target(), kFailure, kDone, true},
                        parent)
 {
     setObjectName(QStringLiteral("FrmHelpDown"));
@@ -217,10 +244,10 @@ void TFrmHelpDown::execute(QWidget* parent) { runModal<TFrmHelpDown>(parent); }
 
 QString TFrmHelpDown::target() { return ProgramDir::file(QStringLiteral("vetly.chm")); }
 
-bool TFrmHelpDown::take(const QList<QByteArray>& bodies, QString* why)
+bool TFrmHelpDown::take(std::vector<DownloadBody>& bodies, QString* why)
 {
     QString reason;
-    if (download::saveWhole(target(), bodies.value(0), &reason))
+    if (download::install(*bodies.at(0).file, target(), &reason))
         return true;
     *why = kFailure + QStringLiteral("\r\r") + reason;
     return false;
@@ -231,7 +258,7 @@ TFrmDownload::TFrmDownload(QWidget* parent)
                         {QStringLiteral("/upfile/") + download::utilityFileName(),
                          QStringLiteral("/upfile/") + download::utilityFileName() + QStringLiteral(".sha256"),
                          QStringLiteral("/upfile/") + download::utilityFileName() + QStringLiteral(".sig")},
-                        kFailure, kDone, false},
+                        download::Kind::Utility, target(), kFailure, kDone, false},
                        parent),
       m_key(updatecheck::builtInPublicKey())
 {
@@ -242,14 +269,29 @@ void TFrmDownload::execute(QWidget* parent) { runModal<TFrmDownload>(parent); }
 
 QString TFrmDownload::target() { return ProgramDir::file(download::utilityFileName()); }
 
-bool TFrmDownload::take(const QList<QByteArray>& bodies, QString* why)
+bool TFrmDownload::take(std::vector<DownloadBody>& bodies, QString* why)
 {
+    QTemporaryFile& utility = *bodies.at(0).file;
+    // The signature covers the whole file at once; mapped, it is read from
+    // the work file instead of being copied into memory.
+    QByteArray bytes;
+    uchar* mapped = bodies[0].size > 0 ? utility.map(0, bodies[0].size) : nullptr;
+    if (mapped)
+        bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(bodies[0].size));
+    else if (bodies[0].size > 0)
+        bytes = utility.readAll();
+    const QByteArray sha256 = bodies.at(1).file->readAll();
+    const QByteArray signature = bodies.at(2).file->readAll();
     QString reason;
-    if (!updatecheck::verify(bodies.value(0), bodies.value(1), bodies.value(2), m_key, &reason)) {
+    const bool signedByMaker = updatecheck::verify(bytes, sha256, signature, m_key, &reason);
+    bytes = QByteArray();
+    if (mapped)
+        utility.unmap(mapped);
+    if (!signedByMaker) {
         *why = QStringLiteral("받은 유틸리티가 제작사의 것인지 확인할 수 없어 저장하지 않았습니다.\r\r") + reason;
         return false;
     }
-    if (!download::saveWhole(target(), bodies.value(0), &reason)) {
+    if (!download::install(utility, target(), &reason)) {
         *why = kFailure + QStringLiteral("\r\r") + reason;
         return false;
     }
@@ -261,7 +303,7 @@ bool TFrmDownload::take(const QList<QByteArray>& bodies, QString* why)
 
 TFrmZipcodeDownload::TFrmZipcodeDownload(QWidget* parent)
     : TFrmDownloadBase({QStringLiteral("우편번호 다운로드"), QStringLiteral("다운로드"),
-                        {QStringLiteral("/zipcode/") + kPostalFile},
+                        {QStringLiteral("/zipcode/") + kPostalFile}, download::Kind::Postal, QString(),
                         QStringLiteral("서버에 파일[%1]이 없거나, 서버에 연결할 수 없습니다.").arg(kPostalFile),
                         QStringLiteral("받기가 완료 되었습니다.프로그램을 다시 실행하세요"), true},
                        parent)
@@ -271,9 +313,10 @@ TFrmZipcodeDownload::TFrmZipcodeDownload(QWidget* parent)
 
 void TFrmZipcodeDownload::execute(QWidget* parent) { runModal<TFrmZipcodeDownload>(parent); }
 
-bool TFrmZipcodeDownload::take(const QList<QByteArray>& bodies, QString* why)
+bool TFrmZipcodeDownload::take(std::vector<DownloadBody>& bodies, QString* why)
 {
-    const zipimport::Parsed file = zipimport::parse(bodies.value(0));
+    // Within the postal ceiling, so it may be read whole.
+    const zipimport::Parsed file = zipimport::parse(bodies.at(0).file->readAll());
     if (!file.bad.isEmpty()) {
         *why = QStringLiteral("받은 우편번호 파일에 잘못된 줄이 %1개 있어 우편번호를 바꾸지 않았습니다.\r%2")
                    .arg(file.bad.size())
@@ -285,6 +328,25 @@ bool TFrmZipcodeDownload::take(const QList<QByteArray>& bodies, QString* why)
         return false;
     }
     try {
+        if (!bodies[0].provedWhole) {
+            // Nothing says where the file ends: a connection cut halfway looks
+            // like its end. A file far smaller than the table it replaces is
+            // put in only when the user says so.
+            QSqlQuery q = Dm->db()->prepare(QStringLiteral("SELECT COUNT(*) FROM Zipcode"));
+            q.exec();
+            store::Database::check(q, QStringLiteral("Zipcode"));
+            const qint64 have = q.next() ? q.value(0).toLongLong() : 0;
+            q.finish();
+            if (qint64(file.rows.size()) * 2 < have
+                && !Prompter::get().ask(
+                    QStringLiteral("받은 우편번호 파일이 끝까지 받아졌는지 확인할 수 없습니다.\r"
+                                   "받은 우편번호는 %1개로, 지금 있는 %2개보다 훨씬 적습니다.\r\r"
+                                   "그래도 우편번호를 모두 바꿀까요?")
+                        .arg(file.rows.size())
+                        .arg(have),
+                    Prompter::Kind::Question, this))
+                return false;
+        }
         zipimport::replaceAll(*Dm->db(), file.rows);
     } catch (const store::Error& e) {
         *why = e.text() + QStringLiteral("\r우편번호는 그대로입니다.");

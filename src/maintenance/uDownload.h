@@ -1,8 +1,12 @@
 #pragma once
 #include <QByteArray>
+#include "maintenance/DownloadReply.h"
 #include <QDialog>
 #include <QList>
 #include <QStringList>
+#include <QTemporaryFile>
+#include <memory>
+#include <vector>
 
 class QLabel;
 class QListWidget;
@@ -17,18 +21,29 @@ struct DownloadSetup {
     QString caption;      // window title
     QString button;       // the download button's text
     QStringList paths;    // on the server: the file first, then what proves it (checksum, signature)
+    download::Kind kind;  // of the file, for its ceiling; what proves it has a small one
+    QString target;       // where the file is kept; empty when it is read, not kept
     QString failure;      // any error but a redirect
     QString success;
     bool closeAfter = true;
 };
 
+// One body as it arrived, in its work file (read from the start).
+struct DownloadBody {
+    std::unique_ptr<QTemporaryFile> file;
+    qint64 size = 0;
+    bool provedWhole = false;   // it ended at the length the server announced
+};
+
 // The download family: a picture, the button, a progress bar, the list of the
 // HTTP exchange (sent lines red, the rest blue) and a two-panel status bar.
 // One click fetches every path of the setup from the maker's server
-// (download::serverAddress()) in turn and hands the bodies to the member;
-// nothing is written before every body arrived whole. A redirect shows the
-// server's answer titled "Exception!"; every other failure the member's
-// message titled "Status Message".
+// (download::serverAddress()) in turn, each body into a work file of its own
+// as it arrives, and hands the bodies to the member once every one arrived
+// whole; nothing is replaced before. A body past its ceiling stops the
+// download with a message of its own. A redirect shows the server's answer
+// titled "Exception!"; every other failure the member's message titled
+// "Status Message".
 class TFrmDownloadBase : public QDialog {
     Q_OBJECT
 public:
@@ -41,6 +56,10 @@ public:
     QString server() const { return m_server; }
     void setServer(const QString& address) { m_server = address; }
     bool running() const;
+    // The work file of the body on its way; null between downloads.
+    const QFileDevice* workFile() const { return m_work.get(); }
+    // The file's ceiling, instead of its kind's.
+    void setCeiling(qint64 bytes) { m_ceiling = bytes; }
 
 public Q_SLOTS:
     void download();
@@ -54,8 +73,9 @@ Q_SIGNALS:
 protected:
     TFrmDownloadBase(const DownloadSetup& setup, QWidget* parent);
     // The member keeps the bodies (one per path, in order). False with the
-    // reason shown titled "Status Message" when it kept nothing.
-    virtual bool take(const QList<QByteArray>& bodies, QString* why) = 0;
+    // reason shown titled "Status Message" when it kept nothing (no box when
+    // the reason is empty: the user chose).
+    virtual bool take(std::vector<DownloadBody>& bodies, QString* why) = 0;
 
 private:
     void next();
@@ -66,7 +86,9 @@ private:
     DownloadSetup m_setup;
     QString m_server;
     download::Fetch* m_fetch;
-    QList<QByteArray> m_bodies;
+    std::vector<DownloadBody> m_bodies;
+    std::unique_ptr<QTemporaryFile> m_work;   // of the body on its way
+    qint64 m_ceiling = 0;
     QProgressBar* m_bar;
     QListWidget* m_log;
     QPushButton* m_button;
@@ -84,7 +106,7 @@ public:
     static QString target();   // vetly.chm in the program directory
 
 protected:
-    bool take(const QList<QByteArray>& bodies, QString* why) override;
+    bool take(std::vector<DownloadBody>& bodies, QString* why) override;
 };
 
 // "유틸리티 다운로드": the update utility, kept only when its SHA-256 and
@@ -100,7 +122,7 @@ public:
     void setPublicKey(const QByteArray& raw) { m_key = raw; }
 
 protected:
-    bool take(const QList<QByteArray>& bodies, QString* why) override;
+    bool take(std::vector<DownloadBody>& bodies, QString* why) override;
 
 private:
     QByteArray m_key;
@@ -116,5 +138,5 @@ public:
     static void execute(QWidget* parent);
 
 protected:
-    bool take(const QList<QByteArray>& bodies, QString* why) override;
+    bool take(std::vector<DownloadBody>& bodies, QString* why) override;
 };

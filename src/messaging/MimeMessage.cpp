@@ -1,5 +1,7 @@
 #include "messaging/MimeMessage.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -215,6 +217,17 @@ QByteArray rfc5322Date(const QDateTime& when)
 
 bool MimeMessage::prepare(const MailSettings& s, QString* errorText)
 {
+    const QString address = s.senderAddress.trimmed();
+    // The address goes into the From header and the MAIL command as it is:
+    // a line break would start a header or a command of its own.
+    const bool usable = !address.isEmpty() && std::none_of(address.cbegin(), address.cend(), [](QChar ch) {
+        return ch.unicode() <= 0x20 || ch.unicode() == 0x7f || ch == QLatin1Char('<') || ch == QLatin1Char('>');
+    });
+    if (!usable) {
+        if (errorText)
+            *errorText = QStringLiteral("보낸 메일 주소가 올바르지 않습니다. 빈칸이나 줄바꿈, < > 없이 입력하세요.");
+        return false;
+    }
     const QByteArray charset = s.charset.trimmed().toLatin1().toLower();
 
     struct Attachment {
@@ -245,7 +258,6 @@ bool MimeMessage::prepare(const MailSettings& s, QString* errorText)
         files << a;
     }
 
-    const QString address = s.senderAddress.trimmed();
     const QString name = mime::oneLine(s.senderName).trimmed();
     if (name.isEmpty())
         m_from = '<' + address.toUtf8() + '>';

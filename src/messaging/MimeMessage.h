@@ -45,7 +45,8 @@ class MimeMessage {
 public:
     // Reads the attachments and encodes everything every recipient shares.
     // False, with "첨부 파일을 읽을 수 없습니다. : <path>", when an attachment
-    // cannot be read.
+    // cannot be read, and with its own message when the sender's address
+    // holds a blank, a bracket or a control character (a line break).
     bool prepare(const MailSettings& settings, QString* errorText);
     // The whole mail to one recipient, with its own Date and Message-ID.
     QByteArray forRecipient(const QString& address, const QDateTime& when) const;

@@ -7,6 +7,7 @@
 #include <QSysInfo>
 
 #include <atomic>
+#include <chrono>
 #include <curl/curl.h>
 #include <mutex>
 
@@ -20,6 +21,10 @@ struct SmtpSender::Transfer {
     quint64 generation = 0;
     std::atomic<bool> abort{false};
     std::atomic<bool> ended{false};
+    // The connection's time-out for this address, on the steady clock.
+    std::chrono::steady_clock::time_point deadline;
+    int timeoutSeconds = 0;
+    bool timedOut = false;          // the deadline passed (the thread's own)
 
     CURL* easy = nullptr;
     curl_slist* recipients = nullptr;
@@ -86,10 +91,19 @@ struct TransferThread {
     }
 
     // Curl calls this about once a second even while it waits for a reply,
-    // which is how stop() ends a transfer stuck on a silent server.
+    // which is how stop() ends a transfer stuck on a silent server, and how
+    // the deadline holds where curl's own time-outs do not reach (the wait
+    // for the answer to QUIT).
     static int progress(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
-        return static_cast<Transfer*>(userp)->abort.load() ? 1 : 0;
+        auto* t = static_cast<Transfer*>(userp);
+        if (t->abort.load())
+            return 1;
+        if (std::chrono::steady_clock::now() >= t->deadline) {
+            t->timedOut = true;
+            return 1;
+        }
+        return 0;
     }
 
     static int debug(CURL*, curl_infotype type, char* data, size_t size, void* userp)
@@ -180,7 +194,10 @@ struct TransferThread {
         const CURLcode result = curl_easy_perform(t->easy);
         int error = 0;
         QString text;
-        if (result != CURLE_OK) {
+        if (result == CURLE_OPERATION_TIMEDOUT || (result == CURLE_ABORTED_BY_CALLBACK && t->timedOut)) {
+            error = 10000 + int(CURLE_OPERATION_TIMEDOUT);
+            text = SmtpSender::timeoutText(t->timeoutSeconds);
+        } else if (result != CURLE_OK) {
             if (t->failCode) {
                 error = t->failCode;
                 text = t->failText;
@@ -281,12 +298,27 @@ void SmtpSender::transmit(int connection, const QString& retryKind)
     reapThreads();
     Connection& c = m_connections[connection];
     const quint64 generation = ++c.generation;
+    const bool again = c.lastFailed && c.address == address;
     c.address = address;
     if (c.lastFailed) {
         ++c.attempt;
         post(connection, generation, [this, connection, retryKind] { emit retrying(connection, retryKind); });
     } else {
         c.attempt = 1;
+    }
+    // The time-out is the connection's for this address, attempts included:
+    // a silent server holds it up once, not once per attempt.
+    const int timeout = m_settings.timeoutSeconds > 0 ? m_settings.timeoutSeconds : kDefaultTimeoutSeconds;
+    if (!again)
+        c.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(c.deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) {
+        c.running = true;
+        post(connection, generation, [this, connection, timeout] {
+            transferDone(connection, 10000 + int(CURLE_OPERATION_TIMEDOUT), timeoutText(timeout));
+        });
+        return;
     }
     // The address goes into the RCPT command as it is: a blank, a bracket or
     // a control character would end it or start another command.
@@ -306,6 +338,8 @@ void SmtpSender::transmit(int connection, const QString& retryKind)
     t->connection = connection;
     t->generation = generation;
     t->message = m_message.forRecipient(address, QDateTime::currentDateTime());
+    t->deadline = c.deadline;
+    t->timeoutSeconds = timeout;
     t->easy = curl_easy_init();
     CURL* e = t->easy;
 
@@ -330,8 +364,11 @@ void SmtpSender::transmit(int connection, const QString& retryKind)
     curl_easy_setopt(e, CURLOPT_READFUNCTION, &TransferThread::read);
     curl_easy_setopt(e, CURLOPT_READDATA, t.get());
     curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, curl_off_t(t->message.size()));
-    if (m_settings.timeoutSeconds > 0)
-        curl_easy_setopt(e, CURLOPT_TIMEOUT, long(m_settings.timeoutSeconds));
+    // Curl waits for each reply up to its own 120 seconds unless told; both
+    // waits end with what is left of the connection's time-out.
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(left));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(left));
+    curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, long((left + 999) / 1000));
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &TransferThread::progress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
@@ -388,6 +425,11 @@ void SmtpSender::stopAll()
     for (int n = 0; n < m_connections.size(); ++n)
         abort(n);
     post(-1, 0, [this] { emit finished(); });
+}
+
+QString SmtpSender::timeoutText(int seconds)
+{
+    return QStringLiteral("서버가 %1초 안에 응답하지 않았습니다.").arg(seconds);
 }
 
 QString SmtpSender::errorText(int error) const

@@ -4,6 +4,7 @@
 
 #include <QVector>
 #include <QHash>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -19,6 +20,12 @@
 // curl logs it, brought to the thread the sender lives in and handed out
 // there one at a time, never from inside a call of ours, so a handler may
 // call send(), stop() or reset() at once.
+//
+// The time-out (MailSettings::timeoutSeconds) is per connection and address:
+// from the first attempt at an address, every wait of every attempt on the
+// connection (connecting, each reply, QUIT) ends with it, so a silent server
+// costs that long once. An attempt after it has run out fails at once with
+// error 10028.
 //
 // counter(n) is the number of messages connection n has finished, sent or
 // failed, since start(); reset() leaves it.
@@ -46,6 +53,10 @@ public:
     void stopAll() override;
     QString errorText(int error) const override;
 
+    // The text of error 10028, a connection that ran out of its time.
+    static QString timeoutText(int seconds);
+    static constexpr int kDefaultTimeoutSeconds = 200;
+
     struct Transfer;
 
 private:
@@ -56,6 +67,9 @@ private:
         bool lastFailed = false;
         qint64 finished = 0;
         QString address;          // of the last transfer
+        // When the time-out of the address on this connection ends; set at
+        // its first attempt, kept by the attempts after it.
+        std::chrono::steady_clock::time_point deadline;
         std::shared_ptr<Transfer> transfer;
     };
     struct Event {

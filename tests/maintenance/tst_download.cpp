@@ -13,6 +13,7 @@
 #include "store/Database.h"
 #include "store/Table.h"
 #include <QAction>
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QListWidget>
@@ -23,8 +24,10 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryFile>
 #include <QTest>
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <openssl/evp.h>
 
@@ -181,6 +184,11 @@ private Q_SLOTS:
                                << "Download Speed 1024.00 KB/s; 남은 시간 :  2:50:39";
         QTest::newRow("same millisecond") << qint64(1024) << qint64(1024) << qint64(0)
                                           << "Download Speed 1000.00 KB/s; 남은 시간 :  0: 0: 0";
+        // A server may announce a length no counter holds; the time left is bounded.
+        QTest::newRow("largest length") << qint64(1) << std::numeric_limits<qint64>::max() << qint64(1000000)
+                                        << "Download Speed 0.00 KB/s; 남은 시간 : 99:59:59";
+        QTest::newRow("more than announced") << qint64(5000) << qint64(1000) << qint64(1000)
+                                             << "Download Speed 4.88 KB/s; 남은 시간 :  0: 0: 0";
     }
     void progressText()
     {
@@ -189,6 +197,86 @@ private Q_SLOTS:
         QFETCH(qint64, ms);
         QFETCH(QString, text);
         QCOMPARE(download::progressText(received, maximum, ms), text);
+    }
+
+    void announcedLength_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<qint64>("length");
+        const qint64 most = std::numeric_limits<qint64>::max();
+        QTest::newRow("none") << QByteArray() << qint64(-1);
+        QTest::newRow("plain") << QByteArray(" 70000 ") << qint64(70000);
+        QTest::newRow("largest") << QByteArray("9223372036854775807") << most;
+        QTest::newRow("past the largest") << QByteArray("9223372036854775808") << most;
+        QTest::newRow("twenty digits") << QByteArray("99999999999999999999") << most;
+        QTest::newRow("negative") << QByteArray("-5") << qint64(-1);
+        QTest::newRow("not a number") << QByteArray("12a") << qint64(-1);
+        QTest::newRow("two values") << QByteArray("10, 10") << qint64(-1);
+    }
+    void announcedLength()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(qint64, length);
+        QCOMPARE(download::announcedLength(header), length);
+    }
+
+    // What reaches the work file from a head and pieces, against a ceiling of 100.
+    void replyKeepsToItsCeilingAndLength_data()
+    {
+        QTest::addColumn<qint64>("length");        // announced; -1 none
+        QTest::addColumn<QList<int>>("pieces");    // sizes
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<bool>("proved");
+        QTest::addColumn<bool>("tooLarge");
+        QTest::addColumn<int>("written");
+        QTest::newRow("announced, whole") << qint64(90) << QList<int>{40, 50} << true << true << false << 90;
+        QTest::newRow("no length, whole") << qint64(-1) << QList<int>{40, 50} << true << false << false << 90;
+        QTest::newRow("exactly the ceiling") << qint64(-1) << QList<int>{100} << true << false << false << 100;
+        QTest::newRow("cut before the length") << qint64(90) << QList<int>{40} << false << false << false << 40;
+        QTest::newRow("more than announced") << qint64(50) << QList<int>{40, 20} << false << false << false << 40;
+        QTest::newRow("past the ceiling") << qint64(-1) << QList<int>{60, 60, 60} << false << false << true << 60;
+        QTest::newRow("announced past it") << qint64(101) << QList<int>{10} << false << false << true << 0;
+        QTest::newRow("announced the largest")
+            << std::numeric_limits<qint64>::max() << QList<int>{10} << false << false << true << 0;
+        QTest::newRow("empty body") << qint64(0) << QList<int>{} << true << true << false << 0;
+    }
+    void replyKeepsToItsCeilingAndLength()
+    {
+        QFETCH(qint64, length);
+        QFETCH(QList<int>, pieces);
+        QFETCH(bool, whole);
+        QFETCH(bool, proved);
+        QFETCH(bool, tooLarge);
+        QFETCH(int, written);
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        download::Reply r(&sink, 100);
+        bool going = r.head(length);
+        for (int n : pieces)
+            if (going)
+                going = r.piece(QByteArray(n, 'x').constData(), n);
+        if (going)
+            r.end();
+        QCOMPARE(r.whole(), whole);
+        QCOMPARE(r.provedWhole(), proved);
+        QCOMPARE(r.tooLarge(), tooLarge);
+        QCOMPARE(int(sink.size()), written);
+        QCOMPARE(r.error().isEmpty(), whole);
+        // Nothing more is taken once it has stopped.
+        if (!whole)
+            QVERIFY(!r.piece("x", 1));
+    }
+
+    void workFileThatRefusesStopsTheBody()
+    {
+        QTemporaryFile full;
+        QVERIFY(full.open());
+        full.close();   // writes now fail, as on a full disk
+        download::Reply r(&full, 1000);
+        QVERIFY(r.head(-1));
+        QVERIFY(!r.piece("abc", 3));
+        QVERIFY(r.error().startsWith("받은 내용을 기록할 수 없습니다."));
+        QVERIFY(!r.whole());
     }
 
     void serverAddress_data()
@@ -305,6 +393,67 @@ private Q_SLOTS:
         QVERIFY(!maxima.isEmpty());
         QCOMPARE(maxima, QList<int>(maxima.size(), 0));
         QCOMPARE(boxes, QStringList{boxed(kStatus, kDone)});
+    }
+
+    void bodyStreamsToAWorkFile()
+    {
+        // While the body arrives it is on the disk in the work file, as long
+        // as what was received, and the older file is untouched; at the end
+        // that file is the target.
+        const QByteArray help = randomBytes(200000);
+        server->put("/help/vetly.chm", help);
+        writeFile(TFrmHelpDown::target(), "an older help file");
+        TFrmHelpDown d;
+        d.setServer(server->address("slow"));
+        QList<qint64> sizes, received;
+        connect(d.bar(), &QProgressBar::valueChanged, this, [&](int v) {
+            if (v == 0)
+                return;
+            QVERIFY(d.workFile());
+            sizes << QFileInfo(d.workFile()->fileName()).size();
+            received << v;
+            QCOMPARE(fileBytes(TFrmHelpDown::target()), QByteArray("an older help file"));
+        });
+        QVERIFY(press(d));
+        QVERIFY2(sizes.size() >= 5, qPrintable(QString::number(sizes.size())));
+        QCOMPARE(sizes, received);
+        QVERIFY(!d.workFile());
+        QCOMPARE(fileBytes(TFrmHelpDown::target()), help);
+        QCOMPARE(programFiles(), QStringList{"vetly.chm"});
+        QCOMPARE(QFileInfo(TFrmHelpDown::target()).permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther);
+    }
+
+    void bodyPastItsCeilingReplacesNothing_data()
+    {
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<int>("size");   // of the file on the server
+        QTest::newRow("no length, never ending") << "endless" << 50000;
+        QTest::newRow("no length, over") << "nolength" << 300000;
+        QTest::newRow("announced over") << "" << 300000;
+        QTest::newRow("announced 2^63 - 1") << "huge" << 1000;
+    }
+    void bodyPastItsCeilingReplacesNothing()
+    {
+        QFETCH(QString, words);
+        QFETCH(int, size);
+        server->put("/help/vetly.chm", randomBytes(size));
+        writeFile(TFrmHelpDown::target(), "an older help file");
+        TFrmHelpDown d;
+        d.setCeiling(256 * 1024);
+        d.setServer(server->address(words));
+        qint64 most = 0;
+        connect(d.bar(), &QProgressBar::valueChanged, this, [&](int v) { most = std::max<qint64>(most, v); });
+        QStringList shown;
+        connect(&d, &TFrmDownloadBase::statusChanged, this, [&](const QString& s) { shown << s; });
+        QVERIFY(!press(d));
+        QCOMPARE(boxes, QStringList{boxed(kStatus, "서버의 파일[vetly.chm]이 받을 수 있는 크기(256 KB)보다 커서 "
+                                                   "받기를 멈추었습니다.\r아무것도 바꾸지 않았습니다.")});
+        QCOMPARE(fileBytes(TFrmHelpDown::target()), QByteArray("an older help file"));
+        QCOMPARE(programFiles(), QStringList{"vetly.chm"});
+        QVERIFY(most <= 256 * 1024);
+        QVERIFY(d.downloadButton()->isEnabled());
+        for (const QString& s : shown.filter("남은 시간"))
+            QVERIFY2(!s.contains('-'), qPrintable(s));
     }
 
     void slowDownloadShowsItsProgress()
@@ -437,6 +586,57 @@ private Q_SLOTS:
         QVERIFY2(boxes[0].startsWith(kStatus + " | " + message), qPrintable(boxes[0]));
         QCOMPARE(d.result() == QDialog::Accepted, rows != "100011/옛동/");
         QCOMPARE(postalRows(fixture->dbFile), rows);
+    }
+
+    // A postal file whose end nothing proves (no length) may be a cut one:
+    // far fewer rows than the table has are put in only on the user's yes.
+    void postalFileThatMayBeCutAsksFirst_data()
+    {
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<int>("lines");   // in the file on the server
+        QTest::addColumn<int>("answer");  // -1: no question expected
+        QTest::addColumn<int>("rows");    // in the table afterwards
+        QTest::newRow("cut, no") << "nolength/drop" << 1000 << 0 << 1200;
+        QTest::newRow("cut, yes") << "nolength/drop" << 1000 << 1 << 500;
+        QTest::newRow("no length, near as many") << "nolength" << 1000 << -1 << 1000;
+        QTest::newRow("length proves it, few") << "" << 100 << -1 << 100;
+        QTest::newRow("cut before the length") << "drop" << 1000 << -1 << 1200;
+    }
+    void postalFileThatMayBeCutAsksFirst()
+    {
+        QFETCH(QString, words);
+        QFETCH(int, lines);
+        QFETCH(int, answer);
+        QFETCH(int, rows);
+        {
+            store::Transaction t(*Dm->db());
+            for (int i = 0; i < 1200; ++i)
+                Dm->db()->exec("INSERT INTO Zipcode (Zipcode, Dong) VALUES (?, ?)",
+                               {QString::number(200000 + i), QString("옛동")});
+            t.commit();
+        }
+        // Lines of one length, so half the bytes is half the lines.
+        QByteArray file;
+        for (int i = 0; i < lines; ++i)
+            file += QString("%1|서울|강남구|역삼동||||\n").arg(100000 + i).toUtf8();
+        server->put("/zipcode/Zipcode.txt", file);
+        if (answer >= 0)
+            fixture->prompts.answer(answer == 1);
+
+        TFrmZipcodeDownload d;
+        d.setServer(server->address(words));
+        QCOMPARE(press(d), rows != 1200);
+        const QStringList asked = fixture->prompts.texts("ask");
+        if (answer < 0) {
+            QVERIFY(asked.isEmpty());
+        } else {
+            QCOMPARE(asked.size(), 1);
+            QVERIFY2(asked[0].contains("500개로, 지금 있는 1200개보다"), qPrintable(asked[0]));
+        }
+        QCOMPARE(diskValue(fixture->dbFile, "SELECT COUNT(*) FROM Zipcode"), QString::number(rows));
+        // A no is the user's choice: no box after it.
+        if (answer == 0)
+            QVERIFY(boxes.isEmpty());
     }
 
     void postalDirectoryThatCannotBeStoredChangesNothing()

@@ -6,14 +6,19 @@
 #include "SmtpServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace messaging;
 
@@ -141,6 +146,64 @@ void checkNoSecrets(const QStringList& log, const QString& password)
     QVERIFY(log.contains(QStringLiteral("C: ***")));
 }
 
+// A mail server of our own that answers each command like a plain one, but
+// falls silent from one point on: at the greeting, at the end of the data,
+// or at QUIT. It never closes a connection itself.
+class SilentServer : public QObject {
+public:
+    explicit SilentServer(const QByteArray& silentAt) : m_silentAt(silentAt)
+    {
+        if (!m_server.listen(QHostAddress::LocalHost))
+            qFatal("cannot listen");
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* c = m_server.nextPendingConnection()) {
+                ++accepted;
+                c->setParent(this);
+                auto inData = std::make_shared<bool>(false);
+                QObject::connect(c, &QTcpSocket::readyRead, c, [this, c, inData] { answer(c, *inData); });
+                say(c, "greeting", "220 silent.test ESMTP\r\n");
+            }
+        });
+    }
+    int port() const { return m_server.serverPort(); }
+    int accepted = 0;
+
+private:
+    void say(QTcpSocket* c, const QByteArray& step, const QByteArray& reply)
+    {
+        if (step == m_silentAt)
+            m_silent = true;
+        if (!m_silent)
+            c->write(reply);
+    }
+    void answer(QTcpSocket* c, bool& inData)
+    {
+        while (c->canReadLine()) {
+            const QByteArray line = c->readLine().trimmed();
+            if (inData) {
+                if (line == ".") {
+                    inData = false;
+                    say(c, "end of data", "250 queued\r\n");
+                }
+                continue;
+            }
+            const QByteArray verb = line.left(4).toUpper();
+            if (verb == "EHLO")
+                say(c, verb, "250-silent.test\r\n250 SIZE 1000000\r\n");
+            else if (verb == "DATA") {
+                inData = true;
+                say(c, verb, "354 go on\r\n");
+            } else if (verb == "QUIT")
+                say(c, verb, "221 bye\r\n");
+            else
+                say(c, verb, "250 ok\r\n");
+        }
+    }
+    QTcpServer m_server;
+    QByteArray m_silentAt;
+    bool m_silent = false;
+};
+
 } // namespace
 
 class TestSmtp : public QObject {
@@ -158,6 +221,10 @@ private slots:
     void serverStoppingMidRunIsANetworkErrorSentAgainOnce();
     void silentServerHoldsUpNoOtherConnection();
     void unreadableAttachmentSendsNothing();
+    void silentServerTakesTheConnectionsTimeOutOnce_data();
+    void silentServerTakesTheConnectionsTimeOutOnce();
+    void senderAddressThatWouldBreakAHeaderIsRefused_data();
+    void senderAddressThatWouldBreakAHeaderIsRefused();
 };
 
 void TestSmtp::initTestCase()
@@ -469,6 +536,75 @@ void TestSmtp::unreadableAttachmentSendsNothing()
     QTest::qWait(300);
     QCOMPARE(server.connections().second, 0);
     QVERIFY(run.log.isEmpty());
+}
+
+
+void TestSmtp::silentServerTakesTheConnectionsTimeOutOnce_data()
+{
+    QTest::addColumn<QByteArray>("silentAt");
+    QTest::addColumn<bool>("sent");
+    // Accepts the connection and says nothing: curl alone would wait 120 s
+    // for the greeting, and the window's second attempt as long again.
+    QTest::newRow("greeting") << QByteArray("greeting") << false;
+    QTest::newRow("end of data") << QByteArray("end of data") << false;
+    // The message is taken; only the goodbye never comes.
+    QTest::newRow("QUIT") << QByteArray("QUIT") << true;
+}
+
+void TestSmtp::silentServerTakesTheConnectionsTimeOutOnce()
+{
+    QFETCH(QByteArray, silentAt);
+    QFETCH(bool, sent);
+    const int timeout = 3;
+    SilentServer server(silentAt);
+    MailSettings s = settingsFor(server.port());
+    s.user.clear();   // no AUTH: this server offers none
+    s.timeoutSeconds = timeout;
+    Run run(s, {QStringLiteral("a@example.com")});
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    QVERIFY2(run.begin(&error), qPrintable(error));
+    QVERIFY(run.finish());
+    const qint64 ms = clock.elapsed();
+
+    QCOMPARE(server.accepted, 1);
+    if (sent) {
+        QCOMPARE(run.sent, QStringList{QStringLiteral("a@example.com")});
+        QVERIFY(run.failed.isEmpty());
+    } else {
+        QVERIFY(run.sent.isEmpty());
+        QCOMPARE(run.failed.size(), 1);
+        QCOMPARE(run.failed[0].error, 10028);
+        QCOMPARE(run.failed[0].text, QStringLiteral("서버가 3초 안에 응답하지 않았습니다."));
+        // The window's second attempt finds the time already spent.
+        QCOMPARE(run.attempts.value(QStringLiteral("a@example.com")), (QList<int>{1, 2}));
+    }
+    // The time-out once, not once per attempt nor curl's own per reply.
+    QVERIFY2(ms >= timeout * 1000 - 100 && ms < timeout * 1000 + 2500, qPrintable(QString::number(ms)));
+}
+
+void TestSmtp::senderAddressThatWouldBreakAHeaderIsRefused_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("line break and a header") << QStringLiteral("shop@vetly.test\r\nBcc: all@example.com");
+    QTest::newRow("line feed inside") << QStringLiteral("shop@vetly.test\nx");
+    QTest::newRow("blank inside") << QStringLiteral("shop @vetly.test");
+    QTest::newRow("bracket") << QStringLiteral("shop@vetly.test>");
+}
+
+void TestSmtp::senderAddressThatWouldBreakAHeaderIsRefused()
+{
+    QFETCH(QString, address);
+    SmtpServer server;
+    MailSettings s = settingsFor(server.port());
+    s.senderAddress = address;
+    Run run(s, addresses(QStringLiteral("x"), 2));
+    QString error;
+    QVERIFY(!run.begin(&error));
+    QCOMPARE(error, QStringLiteral("보낸 메일 주소가 올바르지 않습니다. 빈칸이나 줄바꿈, < > 없이 입력하세요."));
+    QTest::qWait(300);
+    QCOMPARE(server.connections().second, 0);
 }
 
 QTEST_GUILESS_MAIN(TestSmtp)
