@@ -4,6 +4,7 @@
 #include "frame/uLogin.h"
 #include "frame/uMain.h"
 #include "frame/uSplash.h"
+#include "frame/Startup.h"
 #include "dataio/DataExport.h"
 #include "maintenance/BackupJob.h"
 #include "platform/Prompter.h"
@@ -94,22 +95,11 @@ QString executableDir(const char* argv0)
 
 QString plain(const QString& message) { return Prompter::displayText(message); }
 
-// Why the data directory's lock could not be taken.
-QString lockText(const store::DataLock& lock, const QString& dataDir)
-{
-    if (lock.unwritable())
-        return QStringLiteral("데이터 폴더에 기록할 수 없습니다.\r%1\r\r폴더의 쓰기 권한을 확인하세요.").arg(dataDir);
-    return QStringLiteral("다른 프로그램이 이 데이터 폴더를 사용하고 있습니다.\r%1").arg(dataDir);
-}
-
 // The steps after the lock: create or repair every table, then the upgrade.
-// confirmEmpty is asked when the database file is empty where a shop was;
-// without it (no window) that stops the start.
-store::CreateDB::Result prepare(const QString& dataDir, const std::function<bool(const QString&)>& confirmEmpty = {})
+// An empty database where a shop was stops the command: no one is there to ask.
+store::CreateDB::Result prepare(const QString& dataDir)
 {
     auto r = store::CreateDB::createOrRepair(dataDir);
-    if (!r.ok && r.emptyDatabase && confirmEmpty && confirmEmpty(r.message))
-        r = store::CreateDB::createOrRepair(dataDir, true);
     if (!r.ok)
         return r;
     return store::CreateDB::upgrade(r);
@@ -126,9 +116,11 @@ int prepareOnly()
     }
     store::DataLock lock(located.dataDir);
     if (!lock.tryLock()) {
-        err << plain(lockText(lock, located.dataDir)) << Qt::endl;
+        err << plain(startup::lockText(lock, located.dataDir)) << Qt::endl;
         return 1;
     }
+    if (!located.note.isEmpty())
+        err << plain(located.note) << Qt::endl;
     const auto result = prepare(located.dataDir);
     if (!result.ok) {
         err << plain(result.message) << Qt::endl;
@@ -218,42 +210,15 @@ int runVetly(int argc, char* argv[])
     splash->repaint();
     QApplication::processEvents();
 
-    const auto located = store::CreateDB::locate();
-    if (!located.ok) {
-        splash->hide();
-        Prompter::get().error(located.message);
-        return 1;
-    }
-    // Decided before anything touches the data: a second copy on the same
-    // directory ends without a word, as it always has.
-    store::DataLock lock(located.dataDir);
-    if (!lock.tryLock()) {
-        if (!lock.unwritable())
-            return 0;
-        splash->hide();
-        Prompter::get().error(lockText(lock, located.dataDir));
-        return 1;
-    }
-    const auto result = prepare(located.dataDir, [&](const QString& message) {
-        splash->hide();
-        return Prompter::get().ask(
-            message
-            + QStringLiteral("\r\r설정 파일에는 사용하던 자료가 있었다고 되어 있습니다.\r"
-                             "새 자료로 시작한 뒤 [자료 관리 → 자료 복구]로 백업한 자료를 되살릴 수 있습니다.\r\r"
-                             "새 자료로 시작하시겠습니까?"));
-    });
-    if (!result.ok) {
-        splash->hide();
-        if (!result.emptyDatabase)
-            Prompter::get().error(result.message);
-        return 1;
-    }
+    const startup::Data data = startup::prepareData([&] { splash->hide(); });
+    if (data.dataDir.isEmpty())
+        return data.exitCode;
     QApplication::setApplicationName(QStringLiteral("애완동물"));
     QApplication::setApplicationDisplayName(QStringLiteral("애완동물"));
 
     std::unique_ptr<TDm> dm;
     try {
-        dm = std::make_unique<TDm>(result.dataDir);
+        dm = std::make_unique<TDm>(data.dataDir);
     } catch (const store::Error& e) {
         splash->hide();
         Prompter::get().error(e.text());

@@ -101,6 +101,8 @@ void removeStaleSnapshots()
     }
 }
 
+} // namespace
+
 QString storedBackupPath(store::Database& db)
 {
     QSqlQuery q = db.prepare(QStringLiteral("SELECT \"BackupPath\" FROM \"Setup\" LIMIT 1"));
@@ -108,6 +110,8 @@ QString storedBackupPath(store::Database& db)
         store::Database::check(q, QStringLiteral("기초 설정을 읽을 수 없습니다."));
     return q.next() ? q.value(0).toString() : QString();
 }
+
+namespace {
 
 // The database's own side files: never packed, since one of them restored
 // beside another database would be played into it.
@@ -405,16 +409,50 @@ Result make(store::Database& db, const QString& dataDir, const QString& folder, 
 
 int runUnattendedBackup(QTextStream& out, QTextStream& err)
 {
+    using store::CreateDB;
     auto plain = [](QString s) { return s.replace(QLatin1Char('\r'), QLatin1Char('\n')); };
-    std::unique_ptr<store::DataLock> lock;
-    const auto prepared = store::CreateDB::prepareForCommand(lock);
-    if (!prepared.ok) {
-        err << plain(prepared.message) << Qt::endl;
+    const auto located = CreateDB::locate();
+    if (!located.ok) {
+        err << plain(located.message) << Qt::endl;
         return 1;
     }
+    if (!located.note.isEmpty())
+        err << plain(located.note) << Qt::endl;
+    // Not taken while the program runs on the directory: the snapshot is
+    // consistent all the same.
+    store::DataLock lock(located.dataDir);
+    const bool ours = lock.tryLock(0);
+    const QString file = CreateDB::databasePath(located.dataDir);
+    int stamp = 0;
+    const CreateDB::Content content = CreateDB::inspect(file, &stamp);
+    if (content == CreateDB::Content::Foreign || content == CreateDB::Content::Newer) {
+        err << plain(CreateDB::refusal(content, file, stamp)) << Qt::endl;
+        return 1;
+    }
+    // Nothing there yet: a new shop is prepared as a start prepares it, so
+    // its first archive holds its tables. A shop that is there is archived
+    // as it is, before anything is written to it: a damaged one may fail
+    // create-or-repair, and is all the more worth keeping.
+    if (ours && (content == CreateDB::Content::Missing || content == CreateDB::Content::Empty)) {
+        auto prepared = CreateDB::createOrRepair(located.dataDir);
+        if (prepared.ok)
+            prepared = CreateDB::upgrade(prepared);
+        if (!prepared.ok) {
+            err << plain(prepared.message) << Qt::endl;
+            return 1;
+        }
+    }
     try {
-        TDm dm(prepared.dataDir);
-        const backup::Result r = backup::make(dm);
+        store::Database db(file);
+        // Where the shop wants its archives; a Setup that cannot be read
+        // (damaged, or an old layout without the field) sends them to the default.
+        QString where;
+        try {
+            where = backup::folderFor(backup::storedBackupPath(db));
+        } catch (const Error&) {
+            where = backup::folderFor(QString());
+        }
+        const backup::Result r = backup::make(db, located.dataDir, where, QString());
         if (r.damaged) {
             // Kept, under its damaged name; the status tells the scheduler.
             out << QDir::toNativeSeparators(r.archivePath) << Qt::endl;

@@ -44,6 +44,8 @@ struct Result {
 // The backup folder for a stored BackupPath: the program directory + "Backup"
 // when blank; a relative path counts from the program directory.
 QString folderFor(const QString& backupPath);
+// Setup.BackupPath as stored. Throws store::Error.
+QString storedBackupPath(store::Database& db);
 // The data module's backup folder (Setup.BackupPath). Throws store::Error.
 QString folder(TDm& dm);
 // The archive's file name at Clock::now(): prefix + "YYMMDD_hhmm.zip", or
@@ -63,8 +65,9 @@ Result make(store::Database& db, const QString& dataDir, const QString& folder, 
 
 } // namespace backup
 
-// "vetly --backup": prepares the data directory as a start does, opens it and
-// writes the same archive as "자료 백업", without a window. Prints the
+// "vetly --backup": the same archive as "자료 백업", without a window, of
+// the data directory as it is (a new shop is prepared first, as a start
+// does; another program's file or a newer layout is refused untouched). Prints the
 // archive's path and returns 0; on failure prints the reason to err and
 // returns 1; when the database is damaged prints the damaged archive's path,
 // the reason to err, and returns 3.

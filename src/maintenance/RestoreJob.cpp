@@ -296,7 +296,7 @@ bool Job::install(const ziparchive::Progress& progress)
 
     m_dm.closeAll();
     if (withDatabase)
-        db.sql().close();
+        db.closeConnection();
     QString failure;
     bool reopening = false;
     try {
@@ -337,7 +337,7 @@ bool Job::install(const ziparchive::Progress& progress)
     // Back to the files as they were, open again.
     m_dm.closeAll();
     if (withDatabase)
-        db.sql().close();
+        db.closeConnection();
     undo(moved, placed);
     filesync::folder(data.path());
     try {

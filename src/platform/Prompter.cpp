@@ -57,11 +57,11 @@ std::unique_ptr<QMessageBox> DialogPrompter::questionBox(const QString& text, Ki
     box->setWindowTitle(QApplication::applicationDisplayName());
     box->setText(displayText(text));
     box->setIcon(kind == Kind::Information ? QMessageBox::Information
-                 : kind == Kind::Warning    ? QMessageBox::Warning
-                                            : QMessageBox::Question);
+                 : kind == Kind::Warning || kind == Kind::Caution ? QMessageBox::Warning
+                                                                  : QMessageBox::Question);
     QPushButton* yes = box->addButton(QStringLiteral("예"), QMessageBox::YesRole);
-    box->addButton(QStringLiteral("아니오"), QMessageBox::NoRole);
-    box->setDefaultButton(yes);
+    QPushButton* no = box->addButton(QStringLiteral("아니오"), QMessageBox::NoRole);
+    box->setDefaultButton(kind == Kind::Caution ? no : yes);
     return box;
 }
 
@@ -167,14 +167,14 @@ QVariant ScriptedPrompter::next()
 void ScriptedPrompter::message(const QString& text, Kind kind, QWidget*)
 {
     entries.append({kind == Kind::Error ? QStringLiteral("error")
-                    : kind == Kind::Warning ? QStringLiteral("warning")
+                    : kind == Kind::Warning || kind == Kind::Caution ? QStringLiteral("warning")
                                             : QStringLiteral("message"),
                     text});
 }
 
-bool ScriptedPrompter::ask(const QString& text, Kind, QWidget*)
+bool ScriptedPrompter::ask(const QString& text, Kind kind, QWidget*)
 {
-    entries.append({QStringLiteral("ask"), text});
+    entries.append({QStringLiteral("ask"), text, kind == Kind::Caution});
     return next().toBool();
 }
 

@@ -20,7 +20,9 @@ class QWidget;
 // A "\r" in a text is a line break, as the system's messages are written.
 class Prompter {
 public:
-    enum class Kind { Information, Warning, Error, Question };
+    // Caution: a question whose "예" does something that cannot be undone;
+    // "아니오" is its default answer, so Enter alone never does it.
+    enum class Kind { Information, Warning, Error, Question, Caution };
 
     virtual ~Prompter() = default;
     virtual void message(const QString& text, Kind kind = Kind::Information, QWidget* parent = nullptr) = 0;
@@ -74,6 +76,7 @@ public:
     struct Entry {
         QString kind;   // "message", "error", "warning", "ask", "input", "open", "save", "dialog"
         QString text;   // for a dialog, its class name
+        bool defaultNo = false;   // a question asked with "아니오" as its default
     };
     enum Times { Always, Once };
 

@@ -1,6 +1,5 @@
 #include "settings/uSetup.h"
 #include "base/Clock.h"
-#include "base/ProgramDir.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
@@ -237,7 +236,8 @@ void TFrmSetup::finish(bool accepted)
         if (t->fieldByName(QStringLiteral("BackupDate")).asString().trimmed().isEmpty())
             t->fieldByName(QStringLiteral("BackupDate")).setAsString(Clock::todayText());
         if (t->fieldByName(QStringLiteral("BackupPath")).asString().trimmed().isEmpty())
-            t->fieldByName(QStringLiteral("BackupPath")).setAsString(ProgramDir::file(QStringLiteral("Backup")));
+            // Relative to the program directory, so a copied shop folder backs up into its own.
+            t->fieldByName(QStringLiteral("BackupPath")).setAsString(QStringLiteral("Backup"));
         t->post();
     } catch (...) {
         // The shared row must not stay in edit mode behind the main window.

@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QUrl>
+#include <functional>
+#include <sqlite3.h>
 
 namespace store {
 
@@ -19,7 +22,17 @@ const QString CreateDB::kDatabaseFile = QStringLiteral("Vetly.sqlite");
 
 namespace {
 
-QString defaultDataDir() { return ProgramDir::file(QStringLiteral("Data")); }
+// Kept relative in Alias.ini and Setup, so a shop folder copied or moved
+// whole reads, writes and backs up its own data, never the original's.
+const QString kDefaultData = QStringLiteral("Data");
+const QString kDefaultBackup = QStringLiteral("Backup");
+
+QString defaultDataDir() { return ProgramDir::file(kDefaultData); }
+
+bool samePath(const QString& a, const QString& b)
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(a)) == QDir::cleanPath(QDir::fromNativeSeparators(b));
+}
 
 QString columnSql(const TableDef& t, const FieldDef& f)
 {
@@ -69,8 +82,8 @@ void insertDefaultSetup(Database& db)
                 "\"CashCross\", \"CreditCross\", \"BirthChk\", \"MarryChk\", \"BackupDate\", \"BackupChk\", "
                 "\"BackupPath\", \"Printer\", \"Port2\", \"PrinterUse\", \"TitleStr\", \"EndStr\", \"Title\", \"Alim\") "
                 "VALUES (?, ?, 1, 5, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 1, 1, ?, 0, ?, ?, ?, 0, NULL, NULL, NULL, 30)"),
-            {QStringLiteral("KBTYPE"), QStringLiteral("NONE"), Clock::todayText(),
-             ProgramDir::file(QStringLiteral("Backup")), QStringLiteral("NONE"), QStringLiteral("NONE")});
+            {QStringLiteral("KBTYPE"), QStringLiteral("NONE"), Clock::todayText(), kDefaultBackup,
+             QStringLiteral("NONE"), QStringLiteral("NONE")});
 }
 
 CreateDB::Result fail(const QString& message)
@@ -91,8 +104,16 @@ bool CreateDB::ensureAlias(const QString& name, QString* why)
             *why = aliases.errorString();
         return false;
     }
-    if (aliases.hasSection(name.trimmed()))
+    if (aliases.hasSection(name.trimmed())) {
+        // The default written out in full by an earlier version: the same
+        // folder, now kept relative. Best effort; the mapping is unchanged.
+        const QString path = aliases.readString(name.trimmed(), QStringLiteral("PATH")).trimmed();
+        if (QDir::isAbsolutePath(path) && samePath(path, defaultDataDir())) {
+            aliases.writeString(name.trimmed(), QStringLiteral("PATH"), kDefaultData);
+            aliases.save();
+        }
         return true;
+    }
     const QString dir = defaultDataDir();
     if (!QFileInfo(dir).isDir() && !QDir().mkdir(dir)) {
         if (why)
@@ -100,7 +121,7 @@ bool CreateDB::ensureAlias(const QString& name, QString* why)
         return false;
     }
     aliases.writeString(name.trimmed(), QStringLiteral("TYPE"), QStringLiteral("STANDARD"));
-    aliases.writeString(name.trimmed(), QStringLiteral("PATH"), dir);
+    aliases.writeString(name.trimmed(), QStringLiteral("PATH"), kDefaultData);
     aliases.writeString(name.trimmed(), QStringLiteral("ENABLE BCD"), QStringLiteral("FALSE"));
     aliases.writeString(name.trimmed(), QStringLiteral("DEFAULT DRIVER"), QStringLiteral("SQLITE"));
     if (!aliases.save()) {
@@ -119,6 +140,118 @@ QString CreateDB::aliasPath(const QString& name)
         return defaultDataDir();
     // A relative path is taken from the program directory, so a shop folder can move whole.
     return QDir::cleanPath(QDir(ProgramDir::path()).absoluteFilePath(path));
+}
+
+QString CreateDB::foreignDataDir(const QString& name)
+{
+    IniFile aliases(ProgramDir::file(kAliasFile));
+    const QString path = QDir::fromNativeSeparators(aliases.readString(name.trimmed(), QStringLiteral("PATH")).trimmed());
+    if (aliases.status() != IniFile::LoadStatus::Ok || !QDir::isAbsolutePath(path))
+        return QString();
+    const QString data = QDir::cleanPath(path);
+    const QString home = QDir::cleanPath(ProgramDir::path());
+    auto within = [](const QString& inner, const QString& outer) {
+        return inner == outer || inner.startsWith(outer.endsWith(QLatin1Char('/')) ? outer : outer + QLatin1Char('/'));
+    };
+    if (within(data, home))
+        return QString();
+    // A folder above the data that has its own alias or settings is another
+    // program directory; folders above ours do not count.
+    for (QDir up(data); up.cdUp();) {
+        const QString p = QDir::cleanPath(up.path());
+        if (within(home, p))
+            break;
+        if (QFileInfo::exists(up.filePath(kAliasFile)) || QFileInfo::exists(up.filePath(kIniFile)))
+            return data;
+        if (up.isRoot())
+            break;
+    }
+    return QString();
+}
+
+QString CreateDB::foreignDataNote(const QString& dataDir)
+{
+    return QStringLiteral("이 프로그램 폴더의 데이터 경로가 다른 프로그램 폴더의 자료를 가리킵니다.\r%1\r\r"
+                          "복사하거나 옮긴 폴더라면 원래 가게의 자료를 읽고 쓰고 백업합니다. "
+                          "이 폴더의 자료를 쓰려면 %2의 PATH를 Data로 고치세요.")
+        .arg(QDir::toNativeSeparators(dataDir), QDir::toNativeSeparators(ProgramDir::file(kAliasFile)));
+}
+
+CreateDB::Content CreateDB::inspect(const QString& file, int* stamp)
+{
+    if (stamp)
+        *stamp = 0;
+    const QFileInfo info(file);
+    if (!info.exists() && !info.isSymLink())
+        return Content::Missing;
+    if (info.isFile() && info.size() == 0)
+        return Content::Empty;
+    // Read-only and through SQLite alone: a file of another program comes
+    // out exactly as it went in (the store's connection would set its
+    // journal mode, which a file in WAL mode keeps in its header).
+    // A reader of a file in WAL mode makes its -wal and -shm files beside
+    // it; read as immutable, it makes nothing. (Ours are never in WAL mode.)
+    QByteArray header(100, '\0');
+    {
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly))
+            header = f.read(100);
+    }
+    const bool wal = header.size() >= 20 && header.startsWith(QByteArray("SQLite format 3\0", 16))
+                     && (header.at(18) == 2 || header.at(19) == 2);
+    const QByteArray name = wal ? QUrl::fromLocalFile(file).toEncoded() + "?immutable=1" : QFile::encodeName(file);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY | (wal ? SQLITE_OPEN_URI : 0), nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return Content::Unreadable;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    QStringList names;
+    int version = 0;
+    bool ok = true;
+    auto each = [&](const char* sql, const std::function<void(sqlite3_stmt*)>& row) {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        if (rc == SQLITE_OK)
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                row(st);
+        ok = ok && rc == SQLITE_DONE;
+        sqlite3_finalize(st);
+    };
+    // Anything in the schema counts, views and triggers too; SQLite's own
+    // entries (sqlite_sequence, automatic indexes) do not.
+    each("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'", [&](sqlite3_stmt* st) {
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).toLower();
+    });
+    each("PRAGMA user_version", [&](sqlite3_stmt* st) { version = sqlite3_column_int(st, 0); });
+    sqlite3_close(db);
+    if (!ok)
+        return Content::Unreadable;
+    if (stamp)
+        *stamp = version;
+    if (names.isEmpty())
+        return Content::Empty;
+    // Every layout this program ever had holds these two.
+    if (!names.contains(QStringLiteral("gomast")) || !names.contains(QStringLiteral("setup")))
+        return Content::Foreign;
+    return version > kCurrentVersion ? Content::Newer : Content::Ours;
+}
+
+QString CreateDB::refusal(Content c, const QString& file, int stamp)
+{
+    if (c == Content::Foreign)
+        return QStringLiteral("다른 프로그램의 데이터 파일입니다.\r%1\r\r"
+                              "이 파일에는 손대지 않았습니다. 데이터 경로(Alias.ini)를 확인하거나 "
+                              "파일을 다른 곳으로 옮긴 뒤 다시 시작하세요.")
+            .arg(QDir::toNativeSeparators(file));
+    if (c == Content::Newer)
+        return QStringLiteral("새 버전의 Vetly가 만든 데이터 파일입니다.\r%1\r\r"
+                              "이 프로그램(자료 버전 %2)으로는 열 수 없습니다(파일의 자료 버전 %3). "
+                              "이 파일에는 손대지 않았습니다. Vetly를 새 버전으로 업데이트하세요.")
+            .arg(QDir::toNativeSeparators(file))
+            .arg(kCurrentVersion)
+            .arg(stamp);
+    return QString();
 }
 
 QString CreateDB::databasePath(const QString& dataDir) { return QDir(dataDir).filePath(kDatabaseFile); }
@@ -210,6 +343,9 @@ CreateDB::Result CreateDB::locate()
     if (!QFileInfo(dataDir).isDir() && !QDir().mkdir(dataDir))
         return fail(QStringLiteral("데이터 경로를 만들 수 없습니다."));
     r.dataDir = dataDir;
+    const QString elsewhere = foreignDataDir(kAlias);
+    if (!elsewhere.isEmpty())
+        r.note = foreignDataNote(elsewhere);
     r.ok = true;
     return r;
 }
@@ -262,6 +398,13 @@ CreateDB::Result CreateDB::createOrRepair(const QString& dataDirGiven, bool acce
         return fail(QStringLiteral("설정 파일을 읽을 수 없습니다.\r%1\r%2").arg(ini.path(), ini.errorString()));
     const bool iniKnowsShop = ini.hasKey(QStringLiteral("VerInfo"), QStringLiteral("Ver"));
 
+    int stamp = 0;
+    const Content content = inspect(databasePath(r.dataDir), &stamp);
+    if (content == Content::Foreign || content == Content::Newer) {
+        Result refused = fail(refusal(content, databasePath(r.dataDir), stamp));
+        refused.dataDir = r.dataDir;
+        return refused;
+    }
     try {
         Database db(databasePath(r.dataDir));
         const bool hasTables = hasAnyTable(db);
@@ -345,11 +488,14 @@ void CreateDB::addColumns(Database& db, const Result& created)
 
 QString CreateDB::bringUpToDate(const QString& file)
 {
+    int stamp = 0;
+    const Content content = inspect(file, &stamp);
+    if (content == Content::Newer)
+        return refusal(content, file, stamp);
+    if (content != Content::Ours && content != Content::Unreadable)
+        return QStringLiteral("이 프로그램의 자료 파일이 아닙니다.");
     try {
         Database db(file);
-        // Every layout this program ever had holds these two.
-        if (!db.tableExists(QStringLiteral("Gomast")) || !db.tableExists(QStringLiteral("Setup")))
-            return QStringLiteral("이 프로그램의 자료 파일이 아닙니다.");
         Result r;
         // A database from before the version was kept in it, without the
         // newest columns: the oldest layout, whose steps add what is missing.
@@ -379,6 +525,13 @@ CreateDB::Result CreateDB::upgrade(const Result& created)
                             .arg(db.file(), e.text());
             return r;
         }
+        // The backup folder's default written out in full by an earlier
+        // version: the same folder, now kept relative to the program directory.
+        if (db.tableExists(QStringLiteral("Setup")) && db.columns(QStringLiteral("Setup")).contains(QStringLiteral("BackupPath"), Qt::CaseInsensitive)) {
+            const QString full = ProgramDir::file(kDefaultBackup);
+            db.exec(QStringLiteral("UPDATE \"Setup\" SET \"BackupPath\" = ? WHERE \"BackupPath\" IN (?, ?)"),
+                    {kDefaultBackup, full, QDir::toNativeSeparators(full)});
+        }
     } catch (const Error& e) {
         r.ok = false;
         r.message = e.text();
@@ -406,9 +559,20 @@ CreateDB::Result CreateDB::prepareForCommand(std::unique_ptr<DataLock>& lock)
         return prepared;
     lock = std::make_unique<DataLock>(prepared.dataDir);
     if (lock->tryLock(0)) {
+        const QString note = prepared.note;
         prepared = createOrRepair(prepared.dataDir);
         if (prepared.ok)
             prepared = upgrade(prepared);
+        prepared.note = note;
+        return prepared;
+    }
+    // Held by a running program, which would never have opened such a file;
+    // something else holds it then, and it is still not ours to read.
+    int stamp = 0;
+    const Content content = inspect(databasePath(prepared.dataDir), &stamp);
+    if (content == Content::Foreign || content == Content::Newer) {
+        prepared.ok = false;
+        prepared.message = refusal(content, databasePath(prepared.dataDir), stamp);
     }
     return prepared;
 }

@@ -22,6 +22,9 @@ public:
         bool ok = false;
         QString message;     // what to show when !ok; the program then ends
         QString dataDir;
+        // Told at start, the start goes on: the alias names another program
+        // directory's data (see foreignDataDir).
+        QString note;
         bool gomastCreated = false;
         bool setupCreated = false;
         // The database file holds no table while Vetly.ini says the shop
@@ -29,6 +32,19 @@ public:
         bool emptyDatabase = false;
         int version = kCurrentVersion; // the layout found before the upgrade
     };
+
+    // What a database file holds, read without writing a byte to it.
+    enum class Content {
+        Missing,     // no file: a new shop
+        Empty,       // no table, view or anything else in it
+        Ours,        // our layout, at most the current version
+        Foreign,     // tables, but not Gomast and Setup: another program's file
+        Newer,       // ours, stamped by a newer program
+        Unreadable   // not a database, or it cannot be read: the store says why
+    };
+    static Content inspect(const QString& file, int* stamp = nullptr);
+    // The refusal for a foreign or newer file; empty for the others.
+    static QString refusal(Content c, const QString& file, int stamp);
 
     // Every step, in order. On failure nothing more is done.
     static Result run();
@@ -55,6 +71,12 @@ public:
     static bool ensureAlias(const QString& name, QString* why = nullptr);
     // The alias's PATH; <program directory>/Data when it cannot be read.
     static QString aliasPath(const QString& name);
+    // The data directory when the alias names the data of another program
+    // directory by an absolute path (a shop folder copied or moved whole,
+    // still reading the original's data); empty otherwise.
+    static QString foreignDataDir(const QString& name);
+    // The note the start shows for it.
+    static QString foreignDataNote(const QString& dataDir);
     static QString databasePath(const QString& dataDir);
 
     // Creates one table with its indexes (used by start-up and by screens

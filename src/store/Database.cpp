@@ -68,6 +68,12 @@ Database::~Database()
     QSqlDatabase::removeDatabase(m_conn);
 }
 
+void Database::closeConnection()
+{
+    m_cached.clear();
+    m_db.close();
+}
+
 sqlite3* Database::handle() const
 {
     const QVariant v = m_db.driver()->handle();

@@ -27,6 +27,10 @@ public:
 
     const QString& file() const { return m_file; }
     QSqlDatabase& sql() { return m_db; }
+    // Shuts the connection while its file is swapped; sql().open() opens it
+    // again. The kept statements go first: SQLite will not close a
+    // connection that still has one, and they would run on it ever after.
+    void closeConnection();
     sqlite3* handle() const;
 
     // Runs one statement with positional values. Throws Error on failure.

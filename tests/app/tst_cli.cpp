@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include "store/Database.h"
+#include "ForeignDatabase.h"
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -140,6 +141,59 @@ private Q_SLOTS:
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains("데이터 파일이 비어 있습니다."), qPrintable(r.err));
         QCOMPARE(QFileInfo(f).size(), 0);
+    }
+
+    // Another program's database, or ours from a newer program: every
+    // command refuses it, the folder as it was, with or without Vetly.ini.
+    void filesNotOursAreRefused_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("withIni");
+        for (const char* command : {"--prepare", "--backup", "--export"}) {
+            QTest::addRow("%s, foreign, Vetly.ini", command) << command << "foreign" << true;
+            QTest::addRow("%s, foreign, no Vetly.ini", command) << command << "foreign" << false;
+            QTest::addRow("%s, newer layout", command) << command << "newer" << true;
+        }
+    }
+    void filesNotOursAreRefused()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, file);
+        QFETCH(bool, withIni);
+        QTemporaryDir dir;
+        const QString db = dir.filePath("Data/Vetly.sqlite");
+        if (file == "newer") {
+            QCOMPARE(run({"--prepare", "--home", dir.path()}).code, 0);
+            store::Database(db).exec("PRAGMA user_version = 44");
+        } else {
+            writeForeignDatabase(db);
+            QFile alias(dir.filePath("Alias.ini"));
+            QVERIFY(alias.open(QIODevice::WriteOnly));
+            alias.write("[AnimoraII]\nPATH=Data\n");
+        }
+        if (!withIni)
+            QFile::remove(dir.filePath("Vetly.ini"));
+        else if (!QFile::exists(dir.filePath("Vetly.ini"))) {
+            QFile ini(dir.filePath("Vetly.ini"));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[VerInfo]\nVer=43\n");
+        }
+        const auto data = folderBytes(dir.filePath("Data"));
+        const auto home = folderBytes(dir.path());
+        QStringList args{command};
+        if (command == "--export")
+            args << dir.filePath("out");
+        args << "--home" << dir.path();
+        const Run r = run(args);
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.out, QString());
+        const QString message = file == "newer" ? "새 버전의 Vetly가 만든 데이터 파일입니다.\n" : "다른 프로그램의 데이터 파일입니다.\n";
+        QVERIFY2(r.err.startsWith(message + db), qPrintable(r.err));
+        QCOMPARE(folderBytes(dir.filePath("Data")), data);
+        QCOMPARE(folderBytes(dir.path()), home);
+        QVERIFY(!QFile::exists(dir.filePath("Backup")));
+        QVERIFY(!QFile::exists(dir.filePath("out/Vetly.xlsx")));
     }
 
     // A shop the program can only read says so at the start, not at the first save.

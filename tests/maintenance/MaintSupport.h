@@ -95,6 +95,21 @@ inline void damageDatabase(const QString& dbFile)
         qFatal("cannot damage %s", qPrintable(dbFile));
 }
 
+// Damages one of the shop's own tables the same way: a leaf page in the
+// middle of it (Setup's only one). Reading the table fails then, and for
+// Setup so does opening the shop.
+inline void damageTable(const QString& dbFile, const char* table)
+{
+    const QVariantList pages = diskRows(dbFile, QStringLiteral("SELECT pageno FROM dbstat WHERE name = '%1' AND pagetype = 'leaf' "
+                                                               "ORDER BY pageno").arg(QLatin1String(table)));
+    const int pageSize = diskValue(dbFile, "PRAGMA page_size").toInt();
+    const qint64 page = pages.value(pages.size() / 2).toLongLong();
+    QFile f(dbFile);
+    if (pages.isEmpty() || pageSize <= 0 || !f.open(QIODevice::ReadWrite) || !f.seek((page - 1) * pageSize)
+        || f.write(QByteArray(pageSize, char(0x5A))) != pageSize)
+        qFatal("cannot damage %s in %s", table, qPrintable(dbFile));
+}
+
 // ---- a ZIP maker that writes whatever it is told ------------------------------
 
 inline quint32 crc32Of(const QByteArray& data)

@@ -90,6 +90,71 @@ private Q_SLOTS:
         QVERIFY2(r.err.contains(r.out), qPrintable(r.err));
     }
 
+    // A damaged page that keeps the shop from opening (its settings row):
+    // what is there is archived all the same, under the damaged name, into
+    // the default folder, before anything tries to repair it.
+    void damagedTableStillGetsItsArchive()
+    {
+        Shop shop;
+        shop.addCustomers(30);
+        shop.dm.reset();
+        damageTable(shop.dbFile, "Setup");
+        const QByteArray damaged = fileBytes(shop.dbFile);
+        const Run r = vetly({"--backup", "--home", shop.home->path()});
+        QCOMPARE(r.code, 3);
+        QVERIFY2(r.err.startsWith("데이터 파일이 손상되었습니다.\n"), qPrintable(r.err));
+        QVERIFY2(QRegularExpression("/Backup/\\d{6}_\\d{4}_damaged\\.zip$").match(r.out).hasMatch(), qPrintable(r.out));
+        ziparchive::Reader archive(r.out);
+        QTemporaryDir out;
+        for (const ziparchive::Entry& e : archive.entries())
+            if (e.name == "Vetly.sqlite")
+                archive.extract(e, out.filePath("Vetly.sqlite"));
+        QCOMPARE(fileBytes(out.filePath("Vetly.sqlite")).size(), damaged.size());
+        QCOMPARE(fileBytes(shop.dbFile), damaged);
+    }
+
+    // A shop folder copied whole backs itself up, into its own Backup, and
+    // the original's archives stay as they were.
+    void copiedShopFolderBacksUpItself()
+    {
+        QTemporaryDir outside;
+        const QString shopA = outside.filePath("shopA"), shopB = outside.filePath("shopB");
+        QCOMPARE(vetly({"--prepare", "--home", shopA}).code, 0);
+        store::Database(shopA + "/Data/Vetly.sqlite").exec("INSERT INTO Gomast (Gono, Name) VALUES ('00001', '가게A')");
+        const Run first = vetly({"--backup", "--home", shopA});
+        QCOMPARE(first.code, 0);
+        QCOMPARE(QProcess::execute("cp", {"-a", shopA, shopB}), 0);
+        store::Database(shopB + "/Data/Vetly.sqlite").exec("UPDATE Gomast SET Name = '가게B'");
+        const QByteArray archiveA = fileBytes(first.out);
+
+        const Run r = vetly({"--backup", "--home", shopB});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(QFileInfo(r.out).path(), shopB + "/Backup");
+        QCOMPARE(fileBytes(first.out), archiveA);
+        QCOMPARE(QDir(shopA + "/Backup").entryList(QDir::Files), QStringList{QFileInfo(first.out).fileName()});
+        ziparchive::Reader archive(r.out);
+        QTemporaryDir out;
+        for (const ziparchive::Entry& e : archive.entries())
+            if (e.name == "Vetly.sqlite")
+                archive.extract(e, out.filePath("Vetly.sqlite"));
+        QCOMPARE(diskValue(out.filePath("Vetly.sqlite"), "SELECT Name FROM Gomast"), QString("가게B"));
+    }
+
+    // One copied before paths were kept relative still reads the original's
+    // data: the command says so before it goes on.
+    void copyOfAnOlderShopIsTold()
+    {
+        QTemporaryDir outside;
+        const QString shopA = outside.filePath("shopA"), shopB = outside.filePath("shopB");
+        QCOMPARE(vetly({"--prepare", "--home", shopA}).code, 0);
+        QCOMPARE(QProcess::execute("cp", {"-a", shopA, shopB}), 0);
+        QVERIFY(writeBytes(shopB + "/Alias.ini", QString("[AnimoraII]\nPATH=%1/Data\n").arg(shopA).toUtf8()));
+        const Run r = vetly({"--backup", "--home", shopB});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.err.startsWith("이 프로그램 폴더의 데이터 경로가 다른 프로그램 폴더의 자료를 가리킵니다.\n" + shopA + "/Data"),
+                 qPrintable(r.err));
+    }
+
     // Runs killed at any moment leave nothing behind after the next one:
     // the backup folder holds finished archives only, and no snapshot stays
     // in the temporary folder.

@@ -116,6 +116,30 @@ private Q_SLOTS:
                  (QStringList{"memo.txt", "Vetly.sqlite"}));
     }
 
+    // After a restore, a change that belongs together is still one
+    // transaction on the restored file: rolled back it leaves nothing,
+    // committed it is there. (The statements kept for the old connection
+    // once kept it open, and the savepoints ran on it.)
+    void transactionsAfterARestoreWorkOnTheRestoredFile()
+    {
+        shop->addCustomers(3);   // a transaction before: its statements are kept
+        const backup::Result saved = backup::make(*shop->dm);
+        QVERIFY2(saved.ok, qPrintable(saved.message));
+        restore::Job job(*shop->dm, saved.archivePath);
+        QVERIFY2(runAll(job), qPrintable(job.message()));
+        {
+            store::Transaction tx(*shop->dm->db());
+            shop->addCustomer("00100", "되돌릴손님");
+        }
+        QCOMPARE(diskValue(shop->dbFile, "SELECT count(*) FROM Gomast WHERE Gono = '00100'"), QString("0"));
+        {
+            store::Transaction tx(*shop->dm->db());
+            shop->addCustomer("00101", "남길손님");
+            tx.commit();
+        }
+        QCOMPARE(diskValue(shop->dbFile, "SELECT Name FROM Gomast WHERE Gono = '00101'"), QString("남길손님"));
+    }
+
     // Files the archive does not hold stay; so does the database when the
     // archive has none. A journal in the archive is never put beside it.
     void archiveLackingFilesLeavesThemInPlace()

@@ -99,8 +99,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typedPath");
         QTest::addColumn<QString>("expectedDate");
         QTest::addColumn<QString>("expectedPath");
-        QTest::newRow("blanks filled") << "" << "" << "2027-01-04" << "<home>/Backup";
-        QTest::newRow("blank path of spaces") << "" << "   " << "2027-01-04" << "<home>/Backup";
+        // The default is kept relative, so a copied shop folder backs up into its own Backup.
+        QTest::newRow("blanks filled") << "" << "" << "2027-01-04" << "Backup";
+        QTest::newRow("blank path of spaces") << "" << "   " << "2027-01-04" << "Backup";
         QTest::newRow("values kept") << "2026-11-01" << "/srv/petshop/backup" << "2026-11-01"
                                      << "/srv/petshop/backup";
     }
@@ -306,7 +307,7 @@ private Q_SLOTS:
         QVERIFY(sawDialog);
         QVERIFY(!Dm->DbSetup->editing());
         QCOMPARE(disk("SELECT BirthChk || '|' || BackupPath FROM Setup"),
-                 QString("3.0|%1").arg(home->file("Backup")));
+                 QString("3.0|Backup"));
 
         prompts->onDialog<TFrmSetup>([](TFrmSetup& dlg) {
             dlg.findChild<QLineEdit*>("BirthChk")->setText("9");

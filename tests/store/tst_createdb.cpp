@@ -1,5 +1,6 @@
 // Start-up's create-or-repair and upgrade of the data directory.
 #include "DiskReader.h"
+#include "ForeignDatabase.h"
 #include "TestHome.h"
 #include "base/IniFile.h"
 #include "store/CreateDB.h"
@@ -7,6 +8,7 @@
 #include "store/Table.h"
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -108,8 +110,9 @@ private Q_SLOTS:
         QVERIFY(r.gomastCreated && r.setupCreated);
         QVERIFY(QFile::exists(dbFile()));
         QCOMPARE(version(), 43);
+        // Relative, so the shop folder can be copied or moved whole.
         IniFile alias(home->file("Alias.ini"));
-        QCOMPARE(alias.readString("AnimoraII", "PATH"), home->dataDir());
+        QCOMPARE(alias.readString("AnimoraII", "PATH"), QString("Data"));
 
         // The shop's 29 tables and the change log.
         QCOMPARE(diskValue(dbFile(), "SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%'"),
@@ -133,8 +136,7 @@ private Q_SLOTS:
                               "Port2", "PrinterUse", "TitleStr", "EndStr", "Title", "Alim"}));
         QCOMPARE(diskRows(dbFile(), "SELECT * FROM Setup"),
                  QVariantList({QString("1|KBTYPE|NONE|1.0|5.0|10.0|10.0|10.0|10.0|10.0|10.0|10.0|10.0|10.0|10.0|1.0|1.0|"
-                                       "2026-12-15|0.0|%1|NONE|NONE|0|<null>|<null>|<null>|30")
-                                   .arg(home->file("Backup"))}));
+                                       "2026-12-15|0.0|Backup|NONE|NONE|0|<null>|<null>|<null>|30")}));
         QCOMPARE(diskValue(dbFile(), "SELECT count(*) FROM User"), QString("0"));
     }
 
@@ -268,6 +270,112 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(home->file("Vetly.ini")));
         QVERIFY(f.resize(0));
         QVERIFY(CreateDB::run().ok);
+    }
+
+    // Another program's database, or ours from a newer program, where ours
+    // should be: refused with its own message, the file as it was, whether
+    // or not Vetly.ini says a shop was here.
+    void filesNotOursAreRefusedUntouched_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("withIni");
+        QTest::addColumn<QString>("message");
+        const QString foreign = "다른 프로그램의 데이터 파일입니다.";
+        const QString newer = "새 버전의 Vetly가 만든 데이터 파일입니다.";
+        QTest::newRow("foreign, Vetly.ini") << "foreign" << true << foreign;
+        QTest::newRow("foreign, no Vetly.ini") << "foreign" << false << foreign;
+        QTest::newRow("foreign in WAL mode") << "wal" << false << foreign;
+        QTest::newRow("only a view") << "view" << true << foreign;
+        QTest::newRow("newer layout") << "newer" << true << newer;
+        QTest::newRow("newer layout, no Vetly.ini") << "newer" << false << newer;
+    }
+    void filesNotOursAreRefusedUntouched()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, withIni);
+        QFETCH(QString, message);
+        QByteArray before;
+        if (file == "newer") {
+            QVERIFY(CreateDB::run().ok);
+            sql("PRAGMA user_version = 44");
+            QFile f(dbFile());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            before = f.readAll();
+        } else if (file == "view") {
+            QVERIFY(QDir().mkpath(home->dataDir()));
+            sqlite3* db = nullptr;
+            QCOMPARE(sqlite3_open(dbFile().toUtf8().constData(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, "CREATE VIEW answer AS SELECT 42", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+            QFile f(dbFile());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            before = f.readAll();
+        } else {
+            before = writeForeignDatabase(dbFile(), file == "wal");
+        }
+        if (withIni) {
+            IniFile ini(home->file("Vetly.ini"));
+            ini.writeInteger("VerInfo", "Ver", 43);
+            QVERIFY(ini.save());
+        } else {
+            QFile::remove(home->file("Vetly.ini"));
+        }
+        const auto r = CreateDB::run();
+        QVERIFY(!r.ok);
+        QVERIFY(!r.emptyDatabase);
+        QVERIFY2(r.message.startsWith(message + "\r" + dbFile()), qPrintable(r.message));
+        QCOMPARE(folderBytes(home->dataDir()), (QMap<QString, QByteArray>{{"Vetly.sqlite", before}}));
+        QCOMPARE(QFile::exists(home->file("Vetly.ini")), withIni);
+        // A restore judges an archive's database the same way.
+        const QString why = CreateDB::bringUpToDate(dbFile());
+        QVERIFY2(why.startsWith(file == "newer" ? message : QString("이 프로그램의 자료 파일이 아닙니다.")), qPrintable(why));
+        QCOMPARE(folderBytes(home->dataDir()), (QMap<QString, QByteArray>{{"Vetly.sqlite", before}}));
+    }
+
+    // Paths written in full by an earlier version become relative when they
+    // are the defaults; an alias into another program directory's data is
+    // told at start, one into our own folder or elsewhere is not.
+    void defaultPathsBecomeRelative()
+    {
+        writeFile(home->file("Alias.ini"), QString("[AnimoraII]\nPATH=%1\n").arg(home->dataDir()).toUtf8());
+        QVERIFY(CreateDB::run().ok);
+        sql(QString("UPDATE Setup SET BackupPath = '%1'").arg(home->file("Backup")));
+        const auto r = CreateDB::run();
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.dataDir, home->dataDir());
+        QCOMPARE(IniFile(home->file("Alias.ini")).readString("AnimoraII", "PATH"), QString("Data"));
+        QCOMPARE(diskValue(dbFile(), "SELECT BackupPath FROM Setup"), QString("Backup"));
+        // A folder the shop chose stays as it was chosen.
+        sql("UPDATE Setup SET BackupPath = '/mnt/usb/backup'");
+        QVERIFY(CreateDB::run().ok);
+        QCOMPARE(diskValue(dbFile(), "SELECT BackupPath FROM Setup"), QString("/mnt/usb/backup"));
+    }
+    void aliasIntoAnotherProgramFolderIsTold_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("another shop's Data") << "<other>/Data" << true;
+        QTest::newRow("deeper in another shop") << "<other>/keep/Data" << true;
+        QTest::newRow("a plain folder") << "<plain>/Data" << false;
+        QTest::newRow("our own, in full") << "<home>/Shop2" << false;
+        QTest::newRow("relative") << "Shop2" << false;
+    }
+    void aliasIntoAnotherProgramFolderIsTold()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, told);
+        QTemporaryDir outside;
+        const QString other = outside.filePath("shopA"), plain = outside.filePath("plain");
+        QVERIFY(QDir().mkpath(other + "/keep") && QDir().mkpath(plain));
+        writeFile(other + "/Alias.ini", "[AnimoraII]\nPATH=Data\n");
+        path.replace("<other>", other).replace("<plain>", plain).replace("<home>", home->path());
+        writeFile(home->file("Alias.ini"), QString("[AnimoraII]\nPATH=%1\n").arg(path).toUtf8());
+        const auto r = CreateDB::locate();
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(!r.note.isEmpty(), told);
+        if (told)
+            QVERIFY2(r.note.startsWith("이 프로그램 폴더의 데이터 경로가 다른 프로그램 폴더의 자료를 가리킵니다.\r" + path),
+                     qPrintable(r.note));
     }
 
     void tableWithoutPrimaryKeyIsRepaired()
