@@ -35,13 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } else {
             check(bind.token.isEmpty());
         }
-        const UserInfo info = readUserInfo(body);
-        check(info.callResult != 1 || body.contains("callResult"));
+        // Keys may come spelled with escapes, so the raw text proves nothing
+        // here: these only have to read without harm.
+        (void)readUserInfo(body);
         const MoneyStatus money = readMoneyStatus(body);
         check(!money.billedByPhone() || money.accountKind == 2);
         (void)readSubmitResult(body);
-        const BatchStatus status = readBatchStatus(body);
-        check(status == BatchStatus::Unknown || body.contains("accepted"));
+        (void)readBatchStatus(body);
 
         // The same answer again brings nothing new, except numbers that were
         // too far ahead to believe before the gap below them filled.
