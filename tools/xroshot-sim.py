@@ -24,7 +24,10 @@ Behaviour:
   - submit: answers 1 and queues one delivery result per recipient entry:
     code 0, send number = the batch number, charge 20 for a text and 50 for
     a voice message taken from the balance (code 7 and no charge once the
-    balance is short);
+    balance is short); a submit whose "batchKey" the account has had
+    accepted before answers 1 again and sends, charges and queues nothing;
+  - batch-status: {"accepted": true} when the account has had a batch with
+    that "batchKey" accepted, else {"accepted": false};
   - every other call needs the bind's token ("Authorization: Bearer ..."),
     else 401.
 
@@ -32,11 +35,21 @@ Control and inspection (no token needed):
   POST /_control with any of
     {"failNext": N, "code": C}   the next N submits answer result C
     {"failResults": N}           the next N delivery results carry code 7
-    {"delayNext": S}             the next call is answered after S seconds
+    {"delayNext": S}             the next call waits S seconds before it is
+                                 taken up, then runs and answers
+    {"lateNext": S}              the next call runs at once and is answered
+                                 S seconds later (a lost answer, when the
+                                 client gives up first)
     {"garbageNext": N}           the next N calls get an answer that is not JSON
+    {"hugeNext": B}              the next call's answer is a JSON object of
+                                 B bytes
+    {"scrambleResults": N}       from now on delivery results are told newest
+                                 first, N more at each poll, and every poll
+                                 tells the first three told again (0: plain)
   (a "call" is one of the POSTs; polling for delivery results is left alone)
   GET /_received     every request so far, in order, as JSON: method, target,
                      headers and body (the bind's password shown as "***")
+  GET /_accounts     each account's balance and number of batches taken
   POST /_reset       forgets the received requests
 """
 import argparse
@@ -72,7 +85,11 @@ class State:
         self.fail_code = 3
         self.fail_results = 0
         self.delay_next = 0.0
+        self.late_next = 0.0
         self.garbage_next = 0
+        self.huge_next = 0
+        self.scramble = 0
+        self.batches = {}  # (account id, batch key) -> recipient count
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -84,13 +101,21 @@ class Handler(BaseHTTPRequestHandler):
         pass
 
     # -- plumbing --------------------------------------------------------
+    late = 0.0
+
     def answer(self, status, obj=None, raw=None):
+        if self.late:
+            late, self.late = self.late, 0.0
+            time.sleep(late)
         body = raw if raw is not None else json.dumps(obj, ensure_ascii=False).encode("utf-8")
-        self.send_response(status)
-        self.send_header("Content-Type", "application/json; charset=utf-8")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
+        try:
+            self.send_response(status)
+            self.send_header("Content-Type", "application/json; charset=utf-8")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True  # the client gave up waiting
 
     def read_body(self):
         length = int(self.headers.get("Content-Length") or 0)
@@ -129,17 +154,24 @@ class Handler(BaseHTTPRequestHandler):
         return token, self.state.sessions.get(token)
 
     def held_back(self):
-        """Applies a pending delay or garbage answer; True when answered."""
+        """Applies a pending delay or garbage answer; True when answered.
+        A late answer is left in self.late for answer() to honour."""
         st = self.state
         with st.lock:
             delay, st.delay_next = st.delay_next, 0.0
+            self.late, st.late_next = st.late_next, 0.0
             garbage = st.garbage_next > 0
             if garbage:
                 st.garbage_next -= 1
+            huge, st.huge_next = st.huge_next, 0
         if delay:
             time.sleep(delay)
         if garbage:
             self.answer(200, raw=b"<html>gateway error</html>")
+            return True
+        if huge:
+            pad = max(0, huge - len(b'{"result":1,"pad":""}'))
+            self.answer(200, raw=b'{"result":1,"pad":"' + b"x" * pad + b'"}')
             return True
         return False
 
@@ -149,6 +181,14 @@ class Handler(BaseHTTPRequestHandler):
         if route == "/_received":
             with self.state.lock:
                 self.answer(200, self.state.received)
+            return
+        if route == "/_accounts":
+            with self.state.lock:
+                taken = {}
+                for (acc_id, _key) in self.state.batches:
+                    taken[acc_id] = taken.get(acc_id, 0) + 1
+                self.answer(200, {a: {"balance": acc["balance"], "batches": taken.get(a, 0)}
+                                  for a, acc in self.state.accounts.items()})
             return
         self.record(b"")
         if route != "/results":
@@ -160,7 +200,16 @@ class Handler(BaseHTTPRequestHandler):
                 self.answer(401, {"error": "not bound"})
                 return
             after = int((parse_qs(urlsplit(self.path).query).get("after") or ["0"])[0])
-            new = [r for r in sess["results"] if r["seq"] > after]
+            told = sess["results"]
+            if self.state.scramble:
+                # Newest first, a few at a time, the first ones over again.
+                for _ in range(min(self.state.scramble, len(sess["hidden"]))):
+                    told.append(sess["hidden"].pop())
+                new = sorted((r for r in told if r["seq"] > after), key=lambda r: -r["seq"]) + told[:3]
+            else:
+                told.extend(sess["hidden"])
+                sess["hidden"].clear()
+                new = [r for r in told if r["seq"] > after]
         self.answer(200, {"results": new})
 
     def do_POST(self):
@@ -183,6 +232,7 @@ class Handler(BaseHTTPRequestHandler):
             "/user-info": self.user_info,
             "/money-status": self.money_status,
             "/submit": self.submit,
+            "/batch-status": self.batch_status,
             "/unbind": self.unbind,
         }.get(route)
         if handler is None:
@@ -210,8 +260,14 @@ class Handler(BaseHTTPRequestHandler):
                 st.fail_results = int(c["failResults"])
             if "delayNext" in c:
                 st.delay_next = float(c["delayNext"])
+            if "lateNext" in c:
+                st.late_next = float(c["lateNext"])
             if "garbageNext" in c:
                 st.garbage_next = int(c["garbageNext"])
+            if "hugeNext" in c:
+                st.huge_next = int(c["hugeNext"])
+            if "scrambleResults" in c:
+                st.scramble = int(c["scrambleResults"])
         self.answer(200, {})
 
     def bind(self, body):
@@ -225,7 +281,7 @@ class Handler(BaseHTTPRequestHandler):
                 self.answer(200, {"callResult": 2, "resultCode": 17})
                 return
             token = secrets.token_hex(16)
-            st.sessions[token] = {"id": acc["id"], "results": [], "seq": 0}
+            st.sessions[token] = {"id": acc["id"], "results": [], "hidden": [], "seq": 0}
         self.answer(200, {"callResult": 1, "resultCode": 0, "token": token})
 
     def user_info(self, body, token, sess):
@@ -251,33 +307,45 @@ class Handler(BaseHTTPRequestHandler):
         })
 
     def submit(self, body, token, sess):
+        with self.state.lock:
+            result = self.take_batch(body, sess)
+        self.answer(200, {"result": result})  # outside the lock: it may be late
+
+    def take_batch(self, body, sess):
         st = self.state
-        with st.lock:
-            if st.fail_next > 0:
-                st.fail_next -= 1
-                self.answer(200, {"result": st.fail_code})
-                return
-            kind = int(body.get("kind", 0))
-            if kind not in CHARGE:
-                self.answer(200, {"result": 153})
-                return
-            entries = [e for e in str(body.get("recipients", "")).split(";") if e]
-            if not entries or len(entries) != int(body.get("recipientCount", -1)):
-                self.answer(200, {"result": 3})
-                return
-            acc = st.accounts[sess["id"]]
-            batch = int(body.get("batchNumber", 0))
-            for i, _ in enumerate(entries, 1):
-                code, charge = 0, CHARGE[kind]
-                if st.fail_results > 0:
-                    st.fail_results -= 1
-                    code, charge = 7, 0
-                elif acc["balance"] < charge:
-                    code, charge = 7, 0
-                acc["balance"] -= charge
-                sess["seq"] += 1
-                sess["results"].append({"seq": sess["seq"], "values": [kind, 1, i, code, batch, 0, charge, 0]})
-        self.answer(200, {"result": 1})
+        if st.fail_next > 0:
+            st.fail_next -= 1
+            return st.fail_code
+        kind = int(body.get("kind", 0))
+        if kind not in CHARGE:
+            return 153
+        entries = [e for e in str(body.get("recipients", "")).split(";") if e]
+        if not entries or len(entries) != int(body.get("recipientCount", -1)):
+            return 3
+        acc = st.accounts[sess["id"]]
+        key = body.get("batchKey")
+        if isinstance(key, str) and key:
+            if (acc["id"], key) in st.batches:
+                return 1  # the batch it already has
+            st.batches[(acc["id"], key)] = len(entries)
+        batch = int(body.get("batchNumber", 0))
+        for i, _ in enumerate(entries, 1):
+            code, charge = 0, CHARGE[kind]
+            if st.fail_results > 0:
+                st.fail_results -= 1
+                code, charge = 7, 0
+            elif acc["balance"] < charge:
+                code, charge = 7, 0
+            acc["balance"] -= charge
+            sess["seq"] += 1
+            sess["hidden"].append({"seq": sess["seq"], "values": [kind, 1, i, code, batch, 0, charge, 0]})
+        return 1
+
+    def batch_status(self, body, token, sess):
+        with self.state.lock:
+            key = body.get("batchKey")
+            known = isinstance(key, str) and (sess["id"], key) in self.state.batches
+        self.answer(200, {"accepted": known})
 
     def unbind(self, body, token, sess):
         with self.state.lock:

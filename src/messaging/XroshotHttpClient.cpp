@@ -1,4 +1,5 @@
 #include "messaging/XroshotHttpClient.h"
+#include "messaging/XroshotAnswers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,13 +15,6 @@ namespace messaging {
 
 namespace {
 
-// Function results of a submit (see functionText()).
-constexpr int kSubmitAuthFailed = 2;
-constexpr int kSubmitBadData = 3;
-constexpr int kSubmitUnreachable = 5;
-constexpr int kSubmitNoAnswer = 6;
-constexpr int kSubmitHttpError = 7;
-
 // Whether the caller of an operation is still there to take its answer. An
 // operation started without a context always answers.
 struct Caller {
@@ -29,22 +23,6 @@ struct Caller {
     QPointer<QObject> object;
     bool had;
 };
-
-QJsonObject objectOf(const XroshotHttpClient::Answer& a)
-{
-    return QJsonDocument::fromJson(a.body).object();
-}
-
-int intOf(const QJsonObject& o, const char* key, int fallback)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    return v.isDouble() ? v.toInt() : fallback;
-}
-
-QString textOf(const QJsonObject& o, const char* key)
-{
-    return o.value(QLatin1String(key)).toString();
-}
 
 } // namespace
 
@@ -97,6 +75,13 @@ void XroshotHttpClient::whenDone(QNetworkReply* reply, std::function<void(const 
         reply->abort();
     });
     limit->start(m_timeoutMs);
+    // An answer past the ceiling is cut off unread rather than held in memory.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > kMaxAnswerBytes || total > kMaxAnswerBytes) {
+            reply->setProperty("vetlyTooLarge", true);
+            reply->abort();
+        }
+    });
 
     ++m_pending;
     connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(done)] {
@@ -106,16 +91,21 @@ void XroshotHttpClient::whenDone(QNetworkReply* reply, std::function<void(const 
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->property("vetlyTimedOut").toBool()) {
             a.kind = Answer::TimedOut;
+        } else if (reply->property("vetlyTooLarge").toBool()) {
+            a.status = status;
+            a.kind = Answer::NotJson;
         } else if (status == 0) {
             // Refused, no such host, a certificate that does not check out.
             a.kind = Answer::Unreachable;
         } else {
             a.status = status;
-            a.body = reply->readAll();
+            a.body = reply->read(kMaxAnswerBytes + 1);
             QJsonParseError error{};
             const QJsonDocument doc = QJsonDocument::fromJson(a.body, &error);
             if (status != 200)
                 a.kind = Answer::BadStatus;
+            else if (a.body.size() > kMaxAnswerBytes)
+                a.kind = Answer::NotJson;
             else if (error.error != QJsonParseError::NoError || !doc.isObject())
                 a.kind = Answer::NotJson;
             else
@@ -139,20 +129,11 @@ void XroshotHttpClient::bind(const QString& userId, const QString& password, con
     // A bind goes out without any earlier session's token.
     whenDone(send(QStringLiteral("bind"), QByteArray(), &json),
              [this, caller = Caller(context), userId, done = std::move(done)](const Answer& a) {
-                 int callResult = 0;
-                 int resultCode = -1;
-                 QByteArray token;
-                 if (a.kind == Answer::Json) {
-                     const QJsonObject o = objectOf(a);
-                     callResult = intOf(o, "callResult", 0);
-                     resultCode = intOf(o, "resultCode", -1);
-                     token = textOf(o, "token").toUtf8();
-                     // A login without a session cannot go on to anything.
-                     if (callResult == 1 && token.isEmpty()) {
-                         callResult = 0;
-                         resultCode = -1;
-                     }
-                 }
+                 LoginAnswer answer;
+                 if (a.kind == Answer::Json)
+                     answer = readLoginAnswer(a.body);
+                 const int callResult = answer.callResult;
+                 const QByteArray& token = answer.token;
                  if (callResult == 1) {
                      if (!caller.alive()) {
                          // Nobody is left to log out of this session later.
@@ -162,12 +143,12 @@ void XroshotHttpClient::bind(const QString& userId, const QString& password, con
                      if (!m_token.isEmpty() && m_token != token)
                          endSession(m_token, userId);
                      m_token = token;
-                     m_lastSeq = 0;
+                     m_results.clear();
                      m_polling = false;
                      m_poll.start();
                  }
                  if (caller.alive())
-                     done(callResult, resultCode);
+                     done(callResult, answer.resultCode);
              });
 }
 
@@ -182,15 +163,8 @@ void XroshotHttpClient::userInfo(const QString& userId, const QString& domain, c
         if (!caller.alive())
             return;
         UserInfo info;
-        if (a.kind == Answer::Json) {
-            const QJsonObject o = objectOf(a);
-            info.callResult = intOf(o, "callResult", 0);
-            info.error = intOf(o, "error", -1);
-            info.xroshotNumber = textOf(o, "xroshotNumber");
-            info.unused = textOf(o, "unused");
-            info.senderName = textOf(o, "senderName");
-            info.mobile = textOf(o, "mobile");
-        }
+        if (a.kind == Answer::Json)
+            info = readUserInfo(a.body);
         done(info);
     });
 }
@@ -207,50 +181,54 @@ void XroshotHttpClient::moneyStatus(const QString& userId, const QString& domain
         if (!caller.alive())
             return;
         MoneyStatus money;
-        if (a.kind == Answer::Json) {
-            const QJsonObject o = objectOf(a);
-            money.callResult = intOf(o, "callResult", 0);
-            money.accountKind = intOf(o, "accountKind", 0);
-            money.paymentMethod = intOf(o, "paymentMethod", 0);
-            money.unused = intOf(o, "unused", 0);
-            money.balance = intOf(o, "balance", 0);
-            const QJsonArray others = o.value(QLatin1String("others")).toArray();
-            for (int i = 0; i < 7 && i < others.size(); ++i)
-                money.others[i] = others.at(i).toInt();
-            money.error = intOf(o, "error", -1);
-        }
+        if (a.kind == Answer::Json)
+            money = readMoneyStatus(a.body);
         done(money);
     });
 }
 
 void XroshotHttpClient::submit(const SubmitRequest& r, QObject* context, std::function<void(int)> done)
 {
-    const QJsonObject args{{"kind", static_cast<int>(r.kind)},
-                           {"userId", r.userId},
-                           {"domain", r.domain},
-                           {"callerCode", r.callerCode},
-                           {"clientAddress", r.clientAddress},
-                           {"batchNumber", r.batchNumber},
-                           {"subject", r.subject},
-                           {"sendTime", r.sendTime},
-                           {"callback", r.callback},
-                           {"answerKeys", r.answerKeys},
-                           {"recipientCount", r.recipientCount},
-                           {"recipients", r.recipients},
-                           {"textBody", r.textBody},
-                           {"voiceText", r.voiceText}};
+    QJsonObject args{{"kind", static_cast<int>(r.kind)},
+                     {"userId", r.userId},
+                     {"domain", r.domain},
+                     {"callerCode", r.callerCode},
+                     {"clientAddress", r.clientAddress},
+                     {"batchNumber", r.batchNumber},
+                     {"subject", r.subject},
+                     {"sendTime", r.sendTime},
+                     {"callback", r.callback},
+                     {"answerKeys", r.answerKeys},
+                     {"recipientCount", r.recipientCount},
+                     {"recipients", r.recipients},
+                     {"textBody", r.textBody},
+                     {"voiceText", r.voiceText}};
+    // A caller that never tries a batch again may leave the key out.
+    if (!r.batchKey.isEmpty())
+        args.insert(QStringLiteral("batchKey"), r.batchKey);
     call(QStringLiteral("submit"), args, [caller = Caller(context), done = std::move(done)](const Answer& a) {
         if (!caller.alive())
             return;
         int result = kSubmitBadData;
         switch (a.kind) {
-        case Answer::Json: result = intOf(objectOf(a), "result", kSubmitBadData); break;
+        case Answer::Json: result = readSubmitResult(a.body); break;
         case Answer::Unreachable: result = kSubmitUnreachable; break;
         case Answer::TimedOut: result = kSubmitNoAnswer; break;
         case Answer::BadStatus: result = a.status == 401 ? kSubmitAuthFailed : kSubmitHttpError; break;
         case Answer::NotJson: result = kSubmitBadData; break;
         }
         done(result);
+    });
+}
+
+void XroshotHttpClient::batchStatus(const QString& userId, const QString& batchKey, QObject* context,
+                                    std::function<void(BatchStatus)> done)
+{
+    const QJsonObject args{{"userId", userId}, {"batchKey", batchKey}};
+    call(QStringLiteral("batch-status"), args, [caller = Caller(context), done = std::move(done)](const Answer& a) {
+        if (!caller.alive())
+            return;
+        done(a.kind == Answer::Json ? readBatchStatus(a.body) : BatchStatus::Unknown);
     });
 }
 
@@ -278,35 +256,29 @@ void XroshotHttpClient::pollResults()
         return;
     m_polling = true;
     const QByteArray token = m_token;
-    whenDone(send(QStringLiteral("results?after=%1").arg(m_lastSeq), token, nullptr), [this, token](const Answer& a) {
-        // Answers for a session that has ended since are of no use.
-        if (token != m_token)
-            return;
-        m_polling = false;
-        if (a.kind == Answer::BadStatus && a.status == 401) {
-            // The service has ended the session on its side.
-            m_poll.stop();
-            return;
-        }
-        if (a.kind != Answer::Json)
-            return;     // asked again at the next tick
-        const QJsonArray results = objectOf(a).value(QLatin1String("results")).toArray();
-        for (const QJsonValue& entry : results) {
-            const QJsonObject o = entry.toObject();
-            const qint64 seq = o.value(QLatin1String("seq")).toInteger();
-            if (seq <= m_lastSeq)
-                continue;
-            m_lastSeq = seq;
-            DeliveryResult result;
-            const QJsonArray values = o.value(QLatin1String("values")).toArray();
-            for (int i = 0; i < 8 && i < values.size(); ++i)
-                result.values[i] = values.at(i).toInt();
-            emit deliveryResult(result);
-            // A receiver may have logged out meanwhile.
-            if (token != m_token)
-                return;
-        }
-    });
+    // Asked from the last number below which nothing is missing: results
+    // may come newest first, and the older ones are still to be taken.
+    whenDone(send(QStringLiteral("results?after=%1").arg(m_results.seenThrough()), token, nullptr),
+             [this, token](const Answer& a) {
+                 // Answers for a session that has ended since are of no use.
+                 if (token != m_token)
+                     return;
+                 m_polling = false;
+                 if (a.kind == Answer::BadStatus && a.status == 401) {
+                     // The service has ended the session on its side.
+                     m_poll.stop();
+                     return;
+                 }
+                 if (a.kind != Answer::Json)
+                     return;     // asked again at the next tick
+                 const QList<DeliveryResult> fresh = m_results.take(a.body);
+                 for (const DeliveryResult& result : fresh) {
+                     emit deliveryResult(result);
+                     // A receiver may have logged out meanwhile.
+                     if (token != m_token)
+                         return;
+                 }
+             });
 }
 
 } // namespace messaging

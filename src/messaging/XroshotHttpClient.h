@@ -1,4 +1,5 @@
 #pragma once
+#include "messaging/XroshotAnswers.h"
 #include "messaging/XroshotService.h"
 
 #include <QByteArray>
@@ -11,8 +12,9 @@ class QNetworkReply;
 
 // The service over HTTP(S) and JSON at the installation's gateway address
 // (XroshotSettings::serviceUrl): one POST per operation under that address
-// (bind, user-info, money-status, submit, unbind), and after a login a poll
-// of GET results?after=N that turns each new entry into deliveryResult.
+// (bind, user-info, money-status, submit, batch-status, unbind), and after a
+// login a poll of GET results?after=N that turns each entry not seen before
+// into deliveryResult.
 // README.md, "The messaging service binding", lists the fields and codes.
 //
 // The password goes out only in the bind's body; later calls carry the
@@ -32,6 +34,8 @@ public:
     void moneyStatus(const QString& userId, const QString& domain, const QString& xroshotNumber,
                      const QString& clientAddress, QObject* context, std::function<void(MoneyStatus)> done) override;
     void submit(const SubmitRequest& request, QObject* context, std::function<void(int result)> done) override;
+    void batchStatus(const QString& userId, const QString& batchKey, QObject* context,
+                     std::function<void(BatchStatus)> done) override;
     void unbind(const QString& userId, const QString& password) override;
 
     // How long a request may take before it counts as unanswered (15 s).
@@ -59,7 +63,7 @@ private:
     XroshotSettings m_settings;
     QNetworkAccessManager* m_net;
     QByteArray m_token;             // the current session's, empty when logged out
-    qint64 m_lastSeq = 0;           // the last delivery result handed on
+    DeliveryResults m_results;      // the current session's, as handed on
     bool m_polling = false;         // a poll is on its way
     QTimer m_poll;
     int m_timeoutMs = 15000;

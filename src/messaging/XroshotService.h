@@ -49,6 +49,9 @@ struct SubmitRequest {
     QString callerCode;
     QString clientAddress;
     int batchNumber = 1;        // 1-based
+    // The same for every attempt at one batch and for no other batch, so the
+    // service takes a repeated attempt as the batch it already has.
+    QString batchKey;
     QString subject;
     QString sendTime;           // "YYYYMMDDhhmmss"
     QString callback;           // callback number
@@ -57,6 +60,13 @@ struct SubmitRequest {
     QString recipients;         // "name:number;" entries run together
     QString textBody;           // empty for a voice message
     QString voiceText;          // empty for a text message
+};
+
+// What the service says of a batch key after a submit went unanswered.
+enum class BatchStatus {
+    Accepted,       // it has the batch: sending it again would change nothing
+    NotReceived,    // it has no batch by that key
+    Unknown,        // it could not be asked, or its answer did not say
 };
 
 // One delivery result: the service's eight values; the window uses the
@@ -84,11 +94,16 @@ public:
                              std::function<void(MoneyStatus)> done) = 0;
     // The answer is the submit's function result, read with functionText().
     virtual void submit(const SubmitRequest& request, QObject* context, std::function<void(int result)> done) = 0;
+    // Whether the batch sent under `batchKey` reached the service, for a
+    // submit whose answer never came.
+    virtual void batchStatus(const QString& userId, const QString& batchKey, QObject* context,
+                             std::function<void(BatchStatus)> done) = 0;
     // Fire and forget; its result is not needed. Stops delivery results.
     virtual void unbind(const QString& userId, const QString& password) = 0;
 
 signals:
-    // After a bind, at any time, on the thread the service lives in.
+    // After a bind, at any time, on the thread the service lives in; once for
+    // each result, however often or in whatever order the service tells it.
     void deliveryResult(const messaging::DeliveryResult& result);
 };
 

@@ -6,6 +6,7 @@
 #include "base/ProgramDir.h"
 #include "base/uCommon.h"
 #include "messaging/ServicePages.h"
+#include "messaging/XroshotAnswers.h"
 #include "messaging/uWebPage.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
@@ -36,6 +37,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QUuid>
 #include <QVBoxLayout>
 
 using namespace messaging;
@@ -818,6 +820,7 @@ void TFrmXroshot::startSending(MessageKind kind)
         m_request.textBody = body;
     }
     m_plan = std::move(plan);
+    m_sendKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_batch = 0;
     m_failures = 0;
     m_sending = true;
@@ -833,18 +836,57 @@ void TFrmXroshot::submitBatch()
     m_request.batchNumber = m_batch + 1;
     m_request.recipientCount = b.count;
     m_request.recipients = b.recipients;
+    // Every attempt at this batch carries the same key, so the service takes
+    // an attempt whose answer was lost and a later one as one batch.
+    m_request.batchKey = m_sendKey + QLatin1Char('/') + QString::number(m_request.batchNumber);
     xroshotService().submit(m_request, this, [this](int result) { submitted(result); });
 }
 
 void TFrmXroshot::submitted(int result)
 {
     if (result == 1) {
-        tabOf(m_request.kind).progress->setValue(m_batch + 1);
-        // The service takes batches one at a time, a little apart.
-        QTimer::singleShot(m_pause, this, &TFrmXroshot::nextBatch);
+        batchTaken();
         return;
     }
     addLog(QStringLiteral("발송 [%1] : ").arg(m_batch + 1) + functionText(result));
+    if (result == kSubmitNoAnswer) {
+        // The service may have taken the batch and only its answer was lost:
+        // ask before sending it again, so nobody gets it twice.
+        xroshotService().batchStatus(m_userId, m_request.batchKey, this,
+                                     [this](BatchStatus status) { statusArrived(status); });
+        return;
+    }
+    attemptFailed();
+}
+
+void TFrmXroshot::statusArrived(BatchStatus status)
+{
+    const QString head = QStringLiteral("발송 [%1] : 접수 확인 - ").arg(m_batch + 1);
+    switch (status) {
+    case BatchStatus::Accepted:
+        addLog(head + QStringLiteral("접수되었습니다. 다시 보내지 않습니다."));
+        batchTaken();
+        return;
+    case BatchStatus::NotReceived:
+        addLog(head + QStringLiteral("접수되지 않았습니다."));
+        break;
+    case BatchStatus::Unknown:
+        // Sent again under the same key, the service still takes it once.
+        addLog(head + QStringLiteral("확인하지 못했습니다."));
+        break;
+    }
+    attemptFailed();
+}
+
+void TFrmXroshot::batchTaken()
+{
+    tabOf(m_request.kind).progress->setValue(m_batch + 1);
+    // The service takes batches one at a time, a little apart.
+    QTimer::singleShot(m_pause, this, &TFrmXroshot::nextBatch);
+}
+
+void TFrmXroshot::attemptFailed()
+{
     if (++m_failures < 4)
         submitBatch();
     else

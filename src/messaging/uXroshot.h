@@ -147,6 +147,9 @@ private:
     void startSending(messaging::MessageKind kind);
     void submitBatch();
     void submitted(int result);
+    void statusArrived(messaging::BatchStatus status);
+    void batchTaken();
+    void attemptFailed();
     void nextBatch();
     void finishSending();
     MessageTab& tabOf(messaging::MessageKind kind) { return kind == messaging::MessageKind::Text ? m_text : m_voice; }
@@ -188,6 +191,7 @@ private:
     bool m_sending = false;
     messaging::SubmitRequest m_request;
     messaging::BatchPlan m_plan;
+    QString m_sendKey;          // this send's part of every batch key
     int m_batch = 0;            // 0-based index into m_plan.batches
     int m_failures = 0;         // failed attempts of the current batch
     int m_pause = 2000;

@@ -39,6 +39,8 @@ public:
     void forgetReceived() { ask("POST", "/_reset", "{}"); }
     // Every request so far: method, target, headers, body (text).
     QJsonArray received() { return QJsonDocument::fromJson(ask("GET", "/_received", QByteArray())).array(); }
+    // Each account's "balance" and number of "batches" taken, by id.
+    QJsonObject accounts() { return QJsonDocument::fromJson(ask("GET", "/_accounts", QByteArray())).object(); }
     // The received requests to one call ("submit", "results"...).
     QList<QJsonObject> receivedAt(const QString& call)
     {

@@ -1,4 +1,5 @@
 // The messaging service's HTTP client against tools/xroshot-sim.py.
+#include "messaging/XroshotAnswers.h"
 #include "messaging/XroshotHttpClient.h"
 
 #include "XroshotSim.h"
@@ -15,6 +16,7 @@
 using namespace messaging;
 
 Q_DECLARE_METATYPE(messaging::DeliveryResult)
+Q_DECLARE_METATYPE(messaging::BatchStatus)
 
 namespace {
 
@@ -22,6 +24,7 @@ const QString kUser = QStringLiteral("mong");
 const QString kPassword = QStringLiteral("s3cret-Pw!9");
 const QString kDomain = QStringLiteral("xroshot.com");
 const QString kCaller = QStringLiteral("100000000001");
+const QString kKeyed = QStringLiteral("keyed");
 
 std::unique_ptr<XroshotHttpClient> clientAt(const QString& url)
 {
@@ -102,6 +105,44 @@ QJsonObject bodyOf(const QJsonObject& recorded)
     return QJsonDocument::fromJson(recorded.value("body").toString().toUtf8()).object();
 }
 
+// A text batch of n recipients under a key of its own.
+SubmitRequest keyedBatch(int n, const QString& key, int number = 1)
+{
+    SubmitRequest r = textBatch();
+    r.batchNumber = number;
+    r.userId = kKeyed;
+    r.batchKey = key;
+    r.recipientCount = n;
+    r.recipients.clear();
+    for (int i = 1; i <= n; ++i)
+        r.recipients += QStringLiteral("고객%1:010%2;").arg(i).arg(i, 8, 10, QLatin1Char('0'));
+    return r;
+}
+
+BatchStatus statusOf(XroshotHttpClient& client, const QString& key)
+{
+    std::optional<BatchStatus> status;
+    QObject context;
+    client.batchStatus(kKeyed, key, &context, [&](BatchStatus s) { status = s; });
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(status.has_value(), 10000); }();
+    return status.value_or(BatchStatus::Unknown);
+}
+
+int balanceOf(XroshotSim& sim, const QString& user)
+{
+    return sim.accounts().value(user).toObject().value("balance").toInt();
+}
+
+// The poll answer for entries {seq, send number}; a seq given as text goes
+// out as that JSON literal.
+QByteArray resultsBody(const QList<QPair<QString, int>>& entries)
+{
+    QStringList out;
+    for (const auto& e : entries)
+        out << QStringLiteral("{\"seq\": %1, \"values\": [1, 1, 1, 0, %2, 0, 20, 0]}").arg(e.first).arg(e.second);
+    return "{\"results\": [" + out.join(", ").toUtf8() + "]}";
+}
+
 // A port nothing listens on.
 quint16 closedPort()
 {
@@ -130,6 +171,12 @@ private slots:
     void submitAnswers_data();
     void submitAnswers();
     void failuresOnDemandCountDown();
+    void repeatedKeyIsOneBatch();
+    void unansweredSubmit_data();
+    void unansweredSubmit();
+    void resultsTakenOnceEach_data();
+    void resultsTakenOnceEach();
+    void resultsNewestFirstAndRepeated();
     void unreachableService();
     void answerForADestroyedContextIsDropped();
     void loginForADestroyedContextEndsItsSession();
@@ -150,12 +197,15 @@ void TstXroshotClient::initTestCase()
         "--account", kUser + ":" + kPassword + ":2:23:5000",
         "--account", "card:cardpw:2:11:3000",
         "--account", "prepaid:prepaidpw:1:24:800",
+        // Its balance is charged by these tests' keyed batches alone.
+        "--account", kKeyed + ":keyedpw:2:23:5000",
     });
 }
 
 void TstXroshotClient::init()
 {
     m_sim->forgetReceived();
+    m_sim->control({{"scrambleResults", 0}});
 }
 
 void TstXroshotClient::login_data()
@@ -317,6 +367,7 @@ void TstXroshotClient::submitAnswers_data()
     QTest::newRow("answer not JSON") << true << QJsonObject{{"garbageNext", 1}} << 15000 << 3;
     QTest::newRow("no answer in time") << true << QJsonObject{{"delayNext", 3}} << 300 << 6;
     QTest::newRow("not logged in") << false << QJsonObject{} << 15000 << 2;
+    QTest::newRow("answer past the ceiling") << true << QJsonObject{{"hugeNext", int(kMaxAnswerBytes) + 1000}} << 15000 << 3;
 }
 
 void TstXroshotClient::submitAnswers()
@@ -341,6 +392,147 @@ void TstXroshotClient::failuresOnDemandCountDown()
     for (int attempt = 1; attempt <= 4; ++attempt)
         QCOMPARE(submitNow(*client, textBatch()), 3);
     QCOMPARE(submitNow(*client, textBatch()), 1);
+}
+
+void TstXroshotClient::repeatedKeyIsOneBatch()
+{
+    auto client = clientAt(m_sim->url());
+    QSignalSpy spy(client.get(), &XroshotService::deliveryResult);
+    QCOMPARE(bindAs(*client, kKeyed, "keyedpw").callResult, 1);
+    const int before = balanceOf(*m_sim, kKeyed);
+    QCOMPARE(statusOf(*client, "send-a/1"), BatchStatus::NotReceived);
+
+    QCOMPARE(submitNow(*client, keyedBatch(3, "send-a/1")), 1);
+    QCOMPARE(submitNow(*client, keyedBatch(3, "send-a/1")), 1);
+    QCOMPARE(statusOf(*client, "send-a/1"), BatchStatus::Accepted);
+    QCOMPARE(statusOf(*client, "send-a/2"), BatchStatus::NotReceived);
+    // A refused attempt leaves the key free for the next one.
+    m_sim->control({{"failNext", 1}, {"code", 5}});
+    QCOMPARE(submitNow(*client, keyedBatch(2, "send-a/2", 2)), 5);
+    QCOMPARE(statusOf(*client, "send-a/2"), BatchStatus::NotReceived);
+    QCOMPARE(submitNow(*client, keyedBatch(2, "send-a/2", 2)), 1);
+
+    QCOMPARE(m_sim->receivedAt("submit").size(), 4);
+    QCOMPARE(bodyOf(m_sim->receivedAt("submit")[0]).value("batchKey").toString(), QStringLiteral("send-a/1"));
+    QCOMPARE(balanceOf(*m_sim, kKeyed), before - 5 * 20);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 5, 10000);
+    QTest::qWait(300);
+    QCOMPARE(spy.size(), 5);
+
+    // An answer that does not say is not taken for either.
+    m_sim->control({{"garbageNext", 1}});
+    QCOMPARE(statusOf(*client, "send-a/1"), BatchStatus::Unknown);
+    client->unbind(kKeyed, "keyedpw");
+}
+
+// The submit's answer does not come in time: lost after the service took the
+// batch, or the service took it up only after the client asked about it.
+// Either way the batch is taken, charged and told once.
+void TstXroshotClient::unansweredSubmit_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<BatchStatus>("status");
+    QTest::addColumn<int>("submits");
+    QTest::newRow("answer lost") << "lateNext" << BatchStatus::Accepted << 1;
+    QTest::newRow("taken up late") << "delayNext" << BatchStatus::NotReceived << 2;
+}
+
+void TstXroshotClient::unansweredSubmit()
+{
+    QFETCH(QString, control);
+    QFETCH(BatchStatus, status);
+    QFETCH(int, submits);
+    auto client = clientAt(m_sim->url());
+    QSignalSpy spy(client.get(), &XroshotService::deliveryResult);
+    QCOMPARE(bindAs(*client, kKeyed, "keyedpw").callResult, 1);
+    const int before = balanceOf(*m_sim, kKeyed);
+    const QString key = QStringLiteral("unanswered-%1").arg(QTest::currentDataTag());
+
+    client->setTimeout(300);
+    m_sim->control({{control, 1.0}});
+    QCOMPARE(submitNow(*client, keyedBatch(4, key)), 6);
+    client->setTimeout(15000);
+    QCOMPARE(statusOf(*client, key), status);
+    if (status == BatchStatus::NotReceived)
+        QCOMPARE(submitNow(*client, keyedBatch(4, key)), 1);
+
+    // Past the late one's own second, whatever it did has been done.
+    QTest::qWait(1200);
+    QCOMPARE(m_sim->receivedAt("submit").size(), submits);
+    QCOMPARE(balanceOf(*m_sim, kKeyed), before - 4 * 20);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 4, 10000);
+    QTest::qWait(300);
+    QCOMPARE(spy.size(), 4);
+    client->unbind(kKeyed, "keyedpw");
+}
+
+void TstXroshotClient::resultsTakenOnceEach_data()
+{
+    using Poll = QList<QPair<QString, int>>;
+    QTest::addColumn<QList<Poll>>("polls");
+    QTest::addColumn<QList<int>>("taken");      // the send numbers handed on, in order
+    QTest::addColumn<qint64>("through");
+    QTest::addColumn<int>("ahead");
+    QTest::newRow("newest first") << QList<Poll>{{{"3", 3}, {"2", 2}, {"1", 1}}} << QList<int>{3, 2, 1} << 3ll << 0;
+    QTest::newRow("repeated in and across answers")
+        << QList<Poll>{{{"1", 1}, {"1", 1}, {"2", 2}}, {{"2", 2}, {"1", 1}, {"3", 3}}} << QList<int>{1, 2, 3} << 3ll
+        << 0;
+    QTest::newRow("the highest first, the rest later")
+        << QList<Poll>{{{"150", 150}}, {{"1", 1}, {"149", 149}}, {{"2", 2}}} << QList<int>{150, 1, 149, 2} << 2ll
+        << 2;
+    QTest::newRow("two batches interleaved")
+        << QList<Poll>{{{"101", 101}, {"1", 1}, {"102", 102}}, {{"2", 2}, {"101", 101}}}
+        << QList<int>{101, 1, 102, 2} << 2ll << 2;
+    QTest::newRow("not whole positive numbers")
+        << QList<Poll>{{{"0", 0}, {"-4", -4}, {"1.5", 15}, {"\"1\"", 1}, {"null", 9}, {"1e300", 7}}} << QList<int>{}
+        << 0ll << 0;
+    QTest::newRow("too far ahead to believe")
+        << QList<Poll>{{{"1", 1}, {QString::number(DeliveryResults::kMaxAhead + 2), 2}}} << QList<int>{1} << 1ll << 0;
+}
+
+void TstXroshotClient::resultsTakenOnceEach()
+{
+    using Poll = QList<QPair<QString, int>>;
+    QFETCH(QList<Poll>, polls);
+    QFETCH(QList<int>, taken);
+    QFETCH(qint64, through);
+    QFETCH(int, ahead);
+    DeliveryResults results;
+    QList<int> got;
+    for (const Poll& poll : polls)
+        for (const DeliveryResult& r : results.take(resultsBody(poll)))
+            got << r.sendNumber();
+    QCOMPARE(got, taken);
+    QCOMPARE(results.seenThrough(), through);
+    QCOMPARE(results.seenAhead(), ahead);
+}
+
+// Against the service: 200 results told newest first, a few at each poll,
+// the first ones over and over; each is handed on once.
+void TstXroshotClient::resultsNewestFirstAndRepeated()
+{
+    auto client = clientAt(m_sim->url());
+    QSignalSpy spy(client.get(), &XroshotService::deliveryResult);
+    QCOMPARE(bindAs(*client, kUser, kPassword).callResult, 1);
+    m_sim->control({{"scrambleResults", 30}});
+    QCOMPARE(submitNow(*client, keyedBatch(100, "scramble/1", 1)), 1);
+    QCOMPARE(submitNow(*client, keyedBatch(100, "scramble/2", 2)), 1);
+
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 200, 15000);
+    const int polls = m_sim->receivedAt("results").size();
+    QTRY_VERIFY(m_sim->receivedAt("results").size() >= polls + 3);
+    QCOMPARE(spy.size(), 200);
+    QSet<QPair<int, int>> seen;     // batch, place in the batch
+    for (const QList<QVariant>& args : spy) {
+        const auto r = args.at(0).value<DeliveryResult>();
+        seen.insert({r.sendNumber(), r.values[2]});
+    }
+    QCOMPARE(seen.size(), 200);
+    // The newest came first, and the polls asked from below it until the
+    // older ones were in.
+    QCOMPARE(spy.at(0).at(0).value<DeliveryResult>().values[2], 100);
+    QVERIFY(m_sim->receivedAt("results").last().value("target").toString().endsWith("after=200"));
+    client->unbind(kUser, kPassword);
 }
 
 void TstXroshotClient::unreachableService()

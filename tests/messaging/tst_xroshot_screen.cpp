@@ -34,6 +34,8 @@
 
 using namespace messaging;
 
+Q_DECLARE_METATYPE(messaging::BatchStatus)
+
 namespace {
 
 // Answers as the real service does: later, on this thread, and never to a
@@ -46,6 +48,8 @@ public:
     MoneyStatus money;
     QList<int> submitAnswers;   // one per submit, in order; 1 once used up
     QList<SubmitRequest> submits;
+    QList<BatchStatus> statusAnswers;   // one per question; NotReceived once used up
+    QStringList statusAsked;            // the batch keys asked about
     QStringList calls;
     int answered = 0;           // answers that reached their window
 
@@ -85,6 +89,14 @@ public:
     {
         submits << request;
         const int answer = submitAnswers.isEmpty() ? 1 : submitAnswers.takeFirst();
+        later(context, [=] { done(answer); });
+    }
+    void batchStatus(const QString& userId, const QString& batchKey, QObject* context,
+                     std::function<void(BatchStatus)> done) override
+    {
+        Q_UNUSED(userId);
+        statusAsked << batchKey;
+        const BatchStatus answer = statusAnswers.isEmpty() ? BatchStatus::NotReceived : statusAnswers.takeFirst();
         later(context, [=] { done(answer); });
     }
     void unbind(const QString& userId, const QString& password) override
@@ -419,10 +431,62 @@ private Q_SLOTS:
                                                 "발송 [1] : FUNCTION CALL : Xroshot 접속 에러",
                                                 "발송 [1] : FUNCTION CALL : Xroshot 접속 에러",
                                                 "발송 [2] : FUNCTION CALL : Xroshot 응답 없음",
+                                                "발송 [2] : 접수 확인 - 접수되지 않았습니다.",
                                                 "발송 [2] : FUNCTION CALL : 알수 없는 에러",
                                                 "발송 [2] : FUNCTION CALL : 기타 에러"}));
         QCOMPARE(w->textProgress()->value(), 2);
         QCOMPARE(prompts->texts(), QStringList{"전송요청이 완료되었습니다......"});
+        // Only the unanswered attempt was asked about.
+        QCOMPARE(service->statusAsked, QStringList{service->submits[4].batchKey});
+    }
+
+    // An attempt whose answer never came is asked about before it goes again:
+    // a batch the service has is not sent twice, and every attempt at one
+    // batch carries the same key.
+    void unansweredBatch_data()
+    {
+        QTest::addColumn<BatchStatus>("status");
+        QTest::addColumn<QList<int>>("sent");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("taken") << BatchStatus::Accepted << QList<int>{1, 2}
+                               << "발송 [1] : 접수 확인 - 접수되었습니다. 다시 보내지 않습니다.";
+        QTest::newRow("not taken") << BatchStatus::NotReceived << QList<int>{1, 1, 2}
+                                   << "발송 [1] : 접수 확인 - 접수되지 않았습니다.";
+        QTest::newRow("cannot tell") << BatchStatus::Unknown << QList<int>{1, 1, 2}
+                                     << "발송 [1] : 접수 확인 - 확인하지 못했습니다.";
+    }
+
+    void unansweredBatch()
+    {
+        QFETCH(BatchStatus, status);
+        QFETCH(QList<int>, sent);
+        QFETCH(QString, logged);
+        auto w = readyToSend(150);
+        service->submitAnswers = {6};
+        service->statusAnswers = {status};
+        w->textSendClicked();
+        QTRY_VERIFY(!w->sending());
+        QCOMPARE(batchNumbers(service->submits), sent);
+        QCOMPARE(lines(w->log()), (QStringList{"발송 [1] : FUNCTION CALL : Xroshot 응답 없음", logged}));
+        QCOMPARE(w->textProgress()->value(), 2);
+
+        const QString first = service->submits.first().batchKey;
+        const QString last = service->submits.last().batchKey;
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(service->statusAsked, QStringList{first});
+        QCOMPARE(service->submits[1].batchKey, sent[1] == 1 ? first : last);
+        QVERIFY(last != first);
+
+        // The next send's batches are new batches.
+        const int textSubmits = int(service->submits.size());
+        w->voiceSubject()->setText("안내");
+        w->voiceBody()->setPlainText("음성");
+        w->voiceCallback()->setText("0212345678");
+        w->voiceSendClicked();
+        QTRY_VERIFY(!w->sending());
+        QCOMPARE(service->submits.size(), textSubmits + 2);
+        for (int i = textSubmits; i < service->submits.size(); ++i)
+            QVERIFY(service->submits[i].batchKey != first && service->submits[i].batchKey != last);
     }
 
     // The voice message: the preferred number with its fallback, the
