@@ -2,10 +2,12 @@
 // program (as a COM port) the other.
 #pragma once
 #include <QFile>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <ctime>
 #include <memory>
@@ -57,7 +59,8 @@ private:
 };
 
 // Processor time this process spends while the event loop runs for ms
-// milliseconds: a port left spinning on a dead line shows as most of it.
+// milliseconds: a port left spinning on a dead line shows as most of it. A
+// plain event loop, not QTest::qWait, which sleeps between its rounds.
 inline double cpuSecondsOver(int ms)
 {
     auto now = [] {
@@ -66,7 +69,9 @@ inline double cpuSecondsOver(int ms)
         return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
     };
     const double start = now();
-    QTest::qWait(ms);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
     return now() - start;
 }
 

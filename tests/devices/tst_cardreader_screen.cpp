@@ -181,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(!screen.device()->isOpen());
         QVERIFY(!screen.deviceLog()->findItems(QString(gone).replace('\r', ' '), Qt::MatchExactly).isEmpty());
         const double cpu = cpuSecondsOver(1000);
-        QVERIFY2(cpu < 0.2, qPrintable(QString("%1 s of processor time in a second after the hang-up").arg(cpu)));
+        QVERIFY2(cpu < 0.05, qPrintable(QString("%1 s of processor time in a second after the hang-up").arg(cpu)));
         QCOMPARE(fixture->prompts.texts("error").size(), 1);
 
         endSimulator(sim, false);

@@ -326,7 +326,7 @@ private Q_SLOTS:
         QVERIFY(!session->cardPresent());
         QVERIFY(!screen.deviceLog()->findItems(QString(gone).replace('\r', ' '), Qt::MatchExactly).isEmpty());
         const double cpu = cpuSecondsOver(1000);
-        QVERIFY2(cpu < 0.2, qPrintable(QString("%1 s of processor time in a second after the hang-up").arg(cpu)));
+        QVERIFY2(cpu < 0.05, qPrintable(QString("%1 s of processor time in a second after the hang-up").arg(cpu)));
 
         endSimulator(sim, true);
         next();
