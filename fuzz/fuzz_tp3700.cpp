@@ -1,7 +1,8 @@
 // libFuzzer target for the TP3700 terminal's reply parser: whatever arrives
 // on the port, in whatever pieces, the terminal answers each reply with ACK,
-// posts only the events it knows, reads card fields only from digits, and
-// fits any text into exactly its width.
+// posts only the events it knows, reads card fields only from digits, fits
+// any text into exactly its width, and is never deafened: after any bytes at
+// all, of two replies sent one after the other at least the second is taken.
 //
 // Built and run by scripts/fuzz with the other device targets.
 #include "devices/Tp3700.h"
@@ -107,6 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += x.size();
     }
     check(t.receive(QByteArray()).isEmpty());
+
+    // The first reply may still go to what the noise left behind (its STX
+    // taken for a BCC); the second may not.
+    const QByteArray blank = frame('j');
+    const QList<Event> after = t.receive(blank + blank);
+    check(!after.isEmpty() && after.last().code == BlankCardEvent);
 
     // Any text fits its width, and a cut never leaves half a character.
     for (const int width : {25, 50}) {

@@ -116,6 +116,11 @@ TFrmCustomer::TFrmCustomer(QWidget* parent) : QDialog(parent)
             return top && top != this;
         });
     connect(m_device, &devices::CounterDevice::saleUsed, this, [] { sales::saleResult().SaleDone = false; });
+    // A device that went away takes its buttons with it until an activation opens it again.
+    connect(m_device, &devices::CounterDevice::gone, this, [this] {
+        m_buttons["읽기"]->setEnabled(m_device->hasCardButtons());
+        m_buttons["배출"]->setEnabled(m_device->hasCardButtons());
+    });
     connect(m_buttons["읽기"], &QPushButton::clicked, this, guard(this, [this] { m_device->readCard(); }));
     connect(m_buttons["배출"], &QPushButton::clicked, this, guard(this, [this] { m_device->ejectCard(); }));
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {

@@ -1,6 +1,7 @@
 #include "devices/CardExchange.h"
 #include "base/CodePage.h"
 #include "base/uCommon.h"
+#include "devices/Johab.h"
 
 namespace devices {
 
@@ -16,7 +17,7 @@ void CardReaction::add(CardReaction&& other)
     done = done || other.done;
 }
 
-QString shownBytes(const QByteArray& bytes)
+QString shownBytes(const QByteArray& bytes, TextCode code)
 {
     static const char* const names[] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT", "LF",
                                         "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
@@ -24,7 +25,7 @@ QString shownBytes(const QByteArray& bytes)
     QString s;
     QByteArray run; // printable bytes, Korean included, decoded together
     auto flush = [&] {
-        s += codepage::fromCp949(run);
+        s += code == TextCode::Johab ? johab::toText(run) : codepage::fromCp949(run);
         run.clear();
     };
     for (const char b : bytes) {
@@ -38,6 +39,21 @@ QString shownBytes(const QByteArray& bytes)
     }
     flush();
     return s;
+}
+
+QByteArray errorCode(const QByteArray& frame)
+{
+    QByteArray code = frame.mid(4, 2);
+    if (const qsizetype etx = code.indexOf('\x03'); etx >= 0)
+        code.truncate(etx);
+    return code;
+}
+
+QString errorMessage(const QString& text, const QByteArray& code)
+{
+    if (!text.isEmpty())
+        return text;
+    return QStringLiteral("알 수 없는 오류 (%1)").arg(code.isEmpty() ? QStringLiteral("코드 없음") : shownBytes(code));
 }
 
 QByteArray amountField(double value, int width)

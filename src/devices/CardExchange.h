@@ -27,8 +27,21 @@ struct CardReaction {
     void add(CardReaction&& other);
 };
 
-// Bytes for the device log: control bytes by name, Korean as windows-949.
-QString shownBytes(const QByteArray& bytes);
+// The code a device's Korean text is in.
+enum class TextCode { Wansung, Johab };
+
+// Bytes for the device log: control bytes by name, Korean as text (read in
+// the code the device takes).
+QString shownBytes(const QByteArray& bytes, TextCode code = TextCode::Wansung);
+
+// The error code of an "N" reply: its bytes 5 and 6 (STX being byte 1), as
+// many of them as come before ETX.
+QByteArray errorCode(const QByteArray& frame);
+
+// The message for a device error reply: the device's text for its code, or,
+// for a code the table does not hold, one that names the code, so no error
+// passes unseen.
+QString errorMessage(const QString& text, const QByteArray& code);
 
 // ",0" with blanks on the left to width characters; a longer one is not cut.
 QByteArray amountField(double value, int width);

@@ -20,13 +20,25 @@ void CardSession::setDevice(PointCardDevice* device)
     // A card the device gives back or finds full on its own, or an exchange
     // an error ended, is no longer waiting for a sale.
     connect(device, &PointCardDevice::cardFull, this, &CardSession::clear);
-    connect(device, &PointCardDevice::failed, this, &CardSession::clear);
+    connect(device, &PointCardDevice::failed, this, &CardSession::failed);
+    connect(device, &PointCardDevice::done, this, [this] { m_lineDue = false; });
 }
 
 void CardSession::clear()
 {
     m_cardPresent = false;
     m_newCard = false;
+    m_lineDue = false;
+}
+
+void CardSession::failed()
+{
+    // The device said what went wrong; whoever made the sale must also know
+    // that the card does not show it.
+    const bool due = m_lineDue;
+    clear();
+    if (due)
+        Q_EMIT message(QStringLiteral("이번 판매 내역을 카드에 인쇄하지 못했습니다. (판매는 저장되었습니다.)"));
 }
 
 std::optional<int> CardSession::lookUp(const QString& number) const
@@ -120,11 +132,13 @@ void CardSession::afterSale(const CardSale& sale)
         g->fieldByName(QStringLiteral("IssueCnt")).setValue(g->fieldByName(QStringLiteral("IssueCnt")).asInteger() + 1);
         g->post();
         m_nextLine = 5;
+        m_lineDue = true;
         m_device->issue(holder(), sale);
     } else if (m_cardNumber != m_customers->fieldByName(QStringLiteral("Gono")).asString()) {
         Q_EMIT message(QStringLiteral("카드번호가 다릅니다."));
         m_device->giveBack(PointCardDevice::GiveBack::OtherCustomer);
     } else {
+        m_lineDue = true;
         m_device->print(holder(), m_nextLine, sale);
     }
     if (used && sale.done)

@@ -52,6 +52,7 @@ Q_SIGNALS:
 
 private:
     void cardRead(const CardInfo& card);
+    void failed();
     void refuse(PointCardDevice::GiveBack why, const QString& text);
     CardHolder holder() const;
     // The IssueCnt of the customer with this number, when there is one.
@@ -66,6 +67,7 @@ private:
     QString m_cardNumber;
     int m_cardIssue = 0;
     int m_nextLine = 0;
+    bool m_lineDue = false; // a sale line is on its way to the card
 };
 
 } // namespace devices

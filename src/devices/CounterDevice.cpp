@@ -43,7 +43,12 @@ CounterDevice::CounterDevice(QObject* parent) : CounterDevice(nullptr, parent) {
 CounterDevice::CounterDevice(store::Table* customers, QObject* parent) : QObject(parent), m_link(new SerialLink(this))
 {
     connect(m_link, &SerialLink::received, this, &CounterDevice::bytes);
-    connect(m_link, &SerialLink::failed, this, &CounterDevice::fail);
+    connect(m_link, &SerialLink::failed, this, [this](const QString& text) {
+        // A card cut short by the break must not prefix the next one.
+        m_cardReader.clear();
+        fail(text);
+        Q_EMIT gone();
+    });
     if (customers) {
         m_session = new CardSession(customers, this);
         connect(m_session, &CardSession::message, this, &CounterDevice::message);
@@ -99,6 +104,7 @@ void CounterDevice::openPointCard(const Settings& settings)
         m_pointCard = serial;
         connect(m_pointCard, &PointCardDevice::logged, this, &CounterDevice::logged);
         connect(m_pointCard, &PointCardDevice::message, this, &CounterDevice::message);
+        connect(m_pointCard, &PointCardDevice::gone, this, &CounterDevice::gone);
         m_session->setDevice(m_pointCard);
     }
     m_session->setTitle(settings.title);
@@ -136,6 +142,7 @@ void CounterDevice::openTerminal(const Settings& settings)
         m_pointCard = terminal;
         connect(m_pointCard, &PointCardDevice::logged, this, &CounterDevice::logged);
         connect(m_pointCard, &PointCardDevice::message, this, &CounterDevice::message);
+        connect(m_pointCard, &PointCardDevice::gone, this, &CounterDevice::gone);
         m_session->setDevice(m_pointCard);
     }
     m_session->setTitle(settings.title);

@@ -62,6 +62,7 @@ Q_SIGNALS:
     void cardCustomer(const QString& number); // a point card made its customer current
     void cardCustomerHeld(const QString& number); // … or would have, but a dialog is open
     void saleUsed();                          // the pending sale result is spent
+    void gone(); // the device went away and its port is closed; the next open() tries again
 
 private:
     void openCardReader(const Settings& settings);

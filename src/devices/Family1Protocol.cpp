@@ -163,8 +163,8 @@ void Family1Protocol::nextStep(CardReaction& r)
 
 void Family1Protocol::fail(const QByteArray& frame, CardReaction& r)
 {
-    const QByteArray code = frame.mid(4, 2);
-    r.message = errorText(code);
+    const QByteArray code = errorCode(frame);
+    r.message = errorMessage(errorText(code), code);
     r.log << QStringLiteral("오류 %1: %2").arg(QString::fromLatin1(code), r.message);
     r.failed = true;
     m_finishing = false;

@@ -75,7 +75,7 @@ CardReaction Family2Protocol::command(const QByteArray& text, int job, int delay
     m_job = job;
     CardReaction r;
     r.send.append({frame(text), delayMs});
-    r.log << QStringLiteral("송신: %1").arg(shownBytes(text));
+    r.log << QStringLiteral("송신: %1").arg(shownBytes(text, TextCode::Johab));
     return r;
 }
 
@@ -106,12 +106,12 @@ CardReaction Family2Protocol::print(const CardHolder& holder, int no, const Card
 
 void Family2Protocol::reply(const QByteArray& f, CardReaction& r)
 {
-    r.log << QStringLiteral("수신: %1").arg(shownBytes(f));
+    r.log << QStringLiteral("수신: %1").arg(shownBytes(f, TextCode::Johab));
     if (f.size() < 2 || (f.at(1) != 'P' && f.at(1) != 'N'))
         return;
     if (f.at(1) == 'N') {
-        const QByteArray code = f.mid(4, 2);
-        r.message = errorText(code);
+        const QByteArray code = errorCode(f);
+        r.message = errorMessage(errorText(code), code);
         r.log << QStringLiteral("오류 %1: %2").arg(QString::fromLatin1(code), r.message);
         r.failed = true;
         // Waiting, ejecting: (again) give the card back; otherwise the card

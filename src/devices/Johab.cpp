@@ -11,7 +11,7 @@ namespace {
 // and reads windows-949 as "CP949" (its UHC, with the extended syllables).
 class Converter {
 public:
-    Converter() : m_cd(iconv_open("JOHAB", "CP949")) {}
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
     ~Converter()
     {
         if (m_cd != iconv_t(-1))
@@ -20,7 +20,7 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    // The pair in Johab, or empty when iconv has no code for it.
+    // The pair in the target code, or empty when iconv has no code for it.
     QByteArray pair(char first, char second)
     {
         if (m_cd == iconv_t(-1))
@@ -47,7 +47,7 @@ bool isSyllable(const QString& ch) { return ch.size() == 1 && ch.at(0).unicode()
 
 QByteArray fromWansung(const QByteArray& wansung)
 {
-    thread_local Converter converter;
+    thread_local Converter converter("JOHAB", "CP949");
     QByteArray out;
     out.reserve(wansung.size());
     const qsizetype size = wansung.size();
@@ -78,5 +78,29 @@ QByteArray fromWansung(const QByteArray& wansung)
 }
 
 QByteArray fromText(const QString& text) { return fromWansung(codepage::toCp949(text)); }
+
+QString toText(const QByteArray& johab)
+{
+    thread_local Converter converter("UTF-8", "JOHAB");
+    QString out;
+    const qsizetype size = johab.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto first = uchar(johab.at(i));
+        if (first < 0x80) {
+            out += QLatin1Char(char(first));
+            continue;
+        }
+        if (i + 1 < size) {
+            const QByteArray utf8 = converter.pair(char(first), johab.at(i + 1));
+            if (!utf8.isEmpty()) {
+                out += QString::fromUtf8(utf8);
+                ++i;
+                continue;
+            }
+        }
+        out += QStringLiteral("<%1>").arg(first, 2, 16, QLatin1Char('0'));
+    }
+    return out;
+}
 
 } // namespace devices::johab

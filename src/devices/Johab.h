@@ -16,4 +16,9 @@ namespace devices::johab {
 QByteArray fromWansung(const QByteArray& wansung);
 QByteArray fromText(const QString& text);
 
+// Johab bytes read back as text, for the device log: single bytes as they
+// are, each two-byte character as what it means in Johab; a pair that is no
+// Johab character shows its bytes as <xx>.
+QString toText(const QByteArray& johab);
+
 } // namespace devices::johab

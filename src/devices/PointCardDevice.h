@@ -74,6 +74,7 @@ Q_SIGNALS:
     void cardFull();                 // the device itself found the card full (and gives it back)
     void done();                     // the card was printed, issued or given back
     void failed();                   // an error reply ended the exchange
+    void gone();                     // the device went away: the exchange ended and the port is closed
     void message(const QString& text); // for the error box
     void logged(const QString& line);  // for the device log
 };

@@ -15,6 +15,7 @@ SerialCardDevice::SerialCardDevice(QObject* parent)
         Q_EMIT logged(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')));
         Q_EMIT message(text);
         Q_EMIT failed();
+        Q_EMIT gone();
     });
 }
 

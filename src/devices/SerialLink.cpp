@@ -44,12 +44,32 @@ SerialLink::SerialLink(QObject* parent) : QObject(parent), m_port(new QSerialPor
             Q_EMIT received(bytes);
     });
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (e != QSerialPort::ResourceError || !m_port->isOpen())
+        // A line that hung up (a pty or USB adapter gone) reads as end of
+        // input again and again: left open, its notifier would spin a core
+        // and the next activation would take it for open. Any read, write or
+        // resource error therefore ends the port, once.
+        if (e != QSerialPort::ResourceError && e != QSerialPort::ReadError && e != QSerialPort::WriteError)
             return;
-        const QString text = QStringLiteral("%1 포트에서 읽을 수 없어 닫았습니다.\r%2").arg(where(), reason(e, m_port->errorString()));
-        m_port->close();
-        Q_EMIT failed(text);
+        if (!m_port->isOpen() || m_gone)
+            return;
+        m_gone = true;
+        // Closed after the port's own notification has returned: the
+        // notifier that reported the error is not pulled from under it.
+        QMetaObject::invokeMethod(this, [this] { lost(); }, Qt::QueuedConnection);
     });
+}
+
+void SerialLink::lost()
+{
+    if (!m_gone)
+        return; // closed or opened again meanwhile
+    m_gone = false;
+    if (!m_port->isOpen())
+        return;
+    m_port->close();
+    Q_EMIT failed(QStringLiteral("%1 포트의 장치와 연결이 끊어져 포트를 닫았습니다.\r"
+                                 "장치를 다시 연결한 뒤 고객 화면을 다시 열거나 선택하면 포트를 다시 엽니다.")
+                      .arg(where()));
 }
 
 SerialLink::~SerialLink() { close(); }
@@ -111,6 +131,7 @@ QString SerialLink::refusedSettings() const
 
 void SerialLink::close()
 {
+    m_gone = false;
     if (m_port->isOpen())
         m_port->close();
 }
@@ -136,7 +157,9 @@ bool SerialLink::dsr() const
 
 bool SerialLink::write(const QByteArray& bytes)
 {
-    return m_port->isOpen() && m_port->write(bytes) == bytes.size();
+    if (!m_port->isOpen() || m_gone)
+        return false;
+    return m_port->write(bytes) == bytes.size();
 }
 
 } // namespace devices

@@ -37,18 +37,21 @@ public:
 
 Q_SIGNALS:
     void received(const QByteArray& bytes);
-    // The open port broke (a reader unplugged); it is closed now.
+    // The open port broke (a device unplugged, the line hung up); it is
+    // closed now. Said once per break, after the notification that found it.
     void failed(const QString& message);
 
 private:
     QString refusedSettings() const;
     QString where() const;
+    void lost();
 
     QSerialPort* m_port;
     QString m_name;
     QString m_path;
     PortSettings m_settings;
     QString m_dsrFile;
+    bool m_gone = false; // an error ended the line; the close is on its way
 };
 
 } // namespace devices

@@ -25,8 +25,11 @@ Tp3700Device::Tp3700Device(QObject* parent) : PointCardDevice(parent), m_link(ne
     connect(m_link, &Tp3700Terminal::event, this, &Tp3700Device::event);
     connect(m_link, &Tp3700Terminal::logged, this, &PointCardDevice::logged);
     connect(m_link, &Tp3700Terminal::failed, this, [this](const QString& text) {
+        m_printAfterIssue = false;
+        Q_EMIT logged(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')));
         Q_EMIT message(text);
         Q_EMIT failed();
+        Q_EMIT gone();
     });
 }
 

@@ -25,6 +25,17 @@ QByteArray frame(char letter, const QByteArray& data)
 QList<Reply> Receiver::feed(const QByteArray& bytes)
 {
     QList<Reply> replies;
+    // STX … ETX in the buffer, and the BCC after it when there is one.
+    auto take = [&](qsizetype etx) {
+        const QByteArray body = m_buffer.mid(1, etx - 1);
+        m_buffer.clear();
+        Reply r;
+        if (!body.isEmpty()) {
+            r.letter = body.at(0);
+            r.data = body.mid(1);
+        }
+        replies << r;
+    };
     for (const char b : bytes) {
         // The terminal's lone ACK or SI answers a command; it carries nothing
         // and gives way to whatever comes next.
@@ -34,20 +45,29 @@ QList<Reply> Receiver::feed(const QByteArray& bytes)
         // restart) could never become a reply; it is not kept.
         if (m_buffer.isEmpty() && b != STX && b != ACK && b != SI)
             continue;
-        if (m_buffer.size() >= MaxReply)
+        if (b == STX && !m_buffer.isEmpty()) {
+            // After ETX comes the BCC, whatever its value; an STX there is
+            // the BCC only when it is the right one (a wrong BCC is otherwise
+            // accepted). Anywhere else an STX starts the reply over: what came
+            // before it was noise or a reply cut short.
+            if (m_buffer.back() == ETX && bcc(m_buffer) != STX)
+                take(m_buffer.size() - 1);
+            if (m_buffer.isEmpty() || m_buffer.back() != ETX) {
+                m_buffer = QByteArray(1, STX);
+                continue;
+            }
+        }
+        // Longer than any reply: noise. Dropped, and the next reply is looked
+        // for at its STX, not in the middle of more noise.
+        if (m_buffer.size() >= MaxReply) {
             m_buffer.clear();
+            if (b != STX)
+                continue;
+        }
         m_buffer += b;
         const qsizetype n = m_buffer.size();
-        if (n >= 3 && m_buffer.at(0) == STX && m_buffer.at(n - 2) == ETX) {
-            const QByteArray body = m_buffer.mid(1, n - 3);
-            m_buffer.clear();
-            Reply r;
-            if (!body.isEmpty()) {
-                r.letter = body.at(0);
-                r.data = body.mid(1);
-            }
-            replies << r;
-        }
+        if (n >= 3 && m_buffer.at(0) == STX && m_buffer.at(n - 2) == ETX)
+            take(n - 2);
     }
     return replies;
 }

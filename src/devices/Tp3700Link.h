@@ -29,7 +29,9 @@ struct Reply {
 // Cuts replies out of the bytes as the port delivers them, in any pieces. A
 // reply is STX … ETX and one more byte (its BCC, which the terminal does not
 // always get right and is therefore not checked). Each reply completed is to
-// be answered with ACK at once.
+// be answered with ACK at once. Noise never deafens it: every STX that is not
+// in a BCC's place starts a reply over, and noise longer than any reply is
+// dropped up to the next STX.
 class Receiver {
 public:
     QList<Reply> feed(const QByteArray& bytes);
@@ -37,7 +39,7 @@ public:
     void clear() { m_buffer.clear(); }
 
     // Nothing the terminal sends is this long; a buffer that grows past it
-    // is noise and is dropped.
+    // is noise and is dropped, up to the next STX.
     static constexpr int MaxReply = 1024;
 
 private:

@@ -1,5 +1,6 @@
 #include "devices/Tp3700Terminal.h"
 #include "devices/Devices.h"
+#include "devices/Johab.h"
 #include "devices/PortMap.h"
 #include "devices/SerialLink.h"
 
@@ -7,22 +8,34 @@ namespace devices {
 
 namespace {
 
-// Bytes for the device log: control characters by name, the rest as text.
-QString shownBytes(const QByteArray& bytes)
+// Bytes for the device log: control characters by name, the rest as text;
+// with johab (the card texts of I and P) Korean is read as the terminal
+// prints it, otherwise a byte above ASCII shows as its code.
+QString shownBytes(const QByteArray& bytes, bool johab = false)
 {
     static const char* const names[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS", "HT", "LF",
                                           "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
                                           "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
     QString s;
+    QByteArray run; // a Johab text between control characters
+    auto flush = [&] {
+        s += johab::toText(run);
+        run.clear();
+    };
     for (const char b : bytes) {
         const auto c = uchar(b);
-        if (c < 32)
+        if (c < 32) {
+            flush();
             s += QStringLiteral("<%1>").arg(QLatin1String(names[c]));
-        else if (c >= 127)
+        } else if (johab) {
+            run += b;
+        } else if (c >= 127) {
             s += QStringLiteral("<%1>").arg(c, 2, 16, QLatin1Char('0'));
-        else
+        } else {
             s += QLatin1Char(b);
+        }
     }
+    flush();
     return s;
 }
 
@@ -56,7 +69,8 @@ bool Tp3700Terminal::isOpen() const { return m_link->isOpen(); }
 
 bool Tp3700Terminal::write(const QByteArray& bytes)
 {
-    Q_EMIT logged(QStringLiteral("송신: %1").arg(shownBytes(bytes)));
+    const char letter = bytes.size() > 1 ? bytes.at(1) : 0;
+    Q_EMIT logged(QStringLiteral("송신: %1").arg(shownBytes(bytes, letter == 'I' || letter == 'P')));
     return m_link->write(bytes);
 }
 

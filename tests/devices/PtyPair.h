@@ -1,11 +1,15 @@
 // A socat pty pair for the device tests: a simulator opens one end, the
 // program (as a COM port) the other.
 #pragma once
+#include <QFile>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
+#include <ctime>
 #include <memory>
 
 class PtyPair {
@@ -24,14 +28,24 @@ public:
     }
 
     // Starts socat and waits for both ends to exist; false when it could not.
+    // After hangUp() the same two paths come back, new lines behind them.
     bool open()
     {
+        QFile::remove(simEnd());
+        QFile::remove(counterEnd());
         m_socat.start(socatProgram(), {"pty,raw,echo=0,link=" + simEnd(), "pty,raw,echo=0,link=" + counterEnd()});
         if (!m_socat.waitForStarted())
             return false;
         for (int i = 0; i < 100 && !(QFileInfo::exists(simEnd()) && QFileInfo::exists(counterEnd())); ++i)
             QTest::qWait(50);
         return QFileInfo::exists(simEnd()) && QFileInfo::exists(counterEnd());
+    }
+    // The line goes away under both ends, as an unplugged adapter does: the
+    // program's port hangs up.
+    void hangUp()
+    {
+        m_socat.kill();
+        m_socat.waitForFinished();
     }
     QString simEnd() const { return m_dir.filePath(m_simName); }
     QString counterEnd() const { return m_dir.filePath(QStringLiteral("counter")); }
@@ -43,6 +57,23 @@ private:
     QString m_simName;
     QProcess m_socat;
 };
+
+// Processor time this process spends while the event loop runs for ms
+// milliseconds: a port left spinning on a dead line shows as most of it. A
+// plain event loop, not QTest::qWait, which sleeps between its rounds.
+inline double cpuSecondsOver(int ms)
+{
+    auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    const double start = now();
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return now() - start;
+}
 
 // Ends a simulator: with sayQuit it is asked to "quit" first (and killed if
 // it does not within 2 s), else killed at once.

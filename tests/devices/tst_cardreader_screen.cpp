@@ -155,6 +155,47 @@ private Q_SLOTS:
         QVERIFY(!screen.device()->isOpen());
     }
 
+    // The reader unplugged halfway through a card: told once, the port
+    // closed and quiet; plugged in again, the next activation opens it and
+    // the next card reads whole, without the half card before it.
+    void readerGoneMidCard()
+    {
+        startPtys();
+        mapPort("COM1", counterEnd());
+        setup("MST1222", "COM1", 3, 5);
+        addCustomer("00001", "김철수");
+        addCustomer("00002", "이영희");
+        Dm->DbGomast->first();
+        startSimulator();
+        TFrmCustomer screen;
+        screen.show();
+        QVERIFY(screen.device()->isOpen());
+
+        swipe("cut AB000");
+        QTRY_VERIFY(!screen.deviceLog()->findItems("수신: AB000", Qt::MatchExactly).isEmpty());
+        pty->hangUp();
+        const QString gone = QString("COM1(%1) 포트의 장치와 연결이 끊어져 포트를 닫았습니다.\r"
+                                     "장치를 다시 연결한 뒤 고객 화면을 다시 열거나 선택하면 포트를 다시 엽니다.")
+                                 .arg(counterEnd());
+        QTRY_COMPARE(fixture->prompts.texts("error"), QStringList{gone});
+        QVERIFY(!screen.device()->isOpen());
+        QVERIFY(!screen.deviceLog()->findItems(QString(gone).replace('\r', ' '), Qt::MatchExactly).isEmpty());
+        const double cpu = cpuSecondsOver(1000);
+        QVERIFY2(cpu < 0.05, qPrintable(QString("%1 s of processor time in a second after the hang-up").arg(cpu)));
+        QCOMPARE(fixture->prompts.texts("error").size(), 1);
+
+        endSimulator(sim, false);
+        QVERIFY(pty->open());
+        startSimulator();
+        screen.hide();
+        screen.show();
+        QVERIFY(screen.device()->isOpen());
+        swipe("AB00002XYZ");
+        QTRY_COMPARE(Dm->DbGomast->fieldByName("Name").asString(), QString("이영희"));
+        QVERIFY(fixture->prompts.texts("ask").isEmpty());
+        QCOMPARE(fixture->prompts.texts("error").size(), 1);
+    }
+
     // A bad ReadStart costs the card with a clear message; nothing is looked up.
     void unreadableSettingLosesTheCard()
     {

@@ -329,6 +329,43 @@ private Q_SLOTS:
         QCOMPARE(sent(q.feed(f2("P5000"))), f2("C20"));
     }
 
+    // An error code the device's table does not hold still ends the
+    // exchange, and says so with its code.
+    void unknownErrorCode()
+    {
+        Family1Protocol p1;
+        p1.print(holder(), 12, sale());
+        p1.feed(QByteArray(1, ACK));
+        p1.feed(f1("P7000"));
+        p1.feed(QByteArray(1, ACK));
+        CardReaction r = p1.feed(f1("N9199"));
+        QVERIFY(r.failed);
+        QCOMPARE(r.message, QString("알 수 없는 오류 (99)"));
+        QCOMPARE(sent(r), f1("C00"));
+        QVERIFY(r.log.contains("오류 99: 알 수 없는 오류 (99)"));
+
+        Family2Protocol p2;
+        p2.print(holder(), 12, sale());
+        r = p2.feed(f2("N40"));
+        QVERIFY(r.failed);
+        QCOMPARE(r.message, QString("알 수 없는 오류 (코드 없음)"));
+        QCOMPARE(sent(r), f2("C20"));
+        r = p2.feed(f2("N20AB"));
+        QCOMPARE(r.message, QString("알 수 없는 오류 (AB)"));
+    }
+
+    // What the KB205S is sent reads as Korean in the device log.
+    void johabInTheLog()
+    {
+        Family2Protocol p;
+        p.issue(holder(), sale());
+        const CardReaction r = p.feed(f2("P4000"));
+        QCOMPARE(r.log.value(1), QString("송신: C5000<US>03회원번호:00012      (03)"));
+        QCOMPARE(johab::toText(johab::fromText("A한글1 똠")), QString("A한글1 똠"));
+        // Bytes that are no Johab character show as their codes.
+        QCOMPARE(johab::toText(QByteArray::fromHex("41ff20d3")), QString("A<ff> <d3>"));
+    }
+
     void johab_data()
     {
         QTest::addColumn<QByteArray>("wansung");
@@ -503,6 +540,45 @@ private Q_SLOTS:
         QVERIFY(!s.cardPresent());
         s.afterSale(sale());
         QCOMPARE(dev.calls.size(), 1);
+    }
+
+    // A card line the device could not finish (an error reply, the device
+    // gone) is told; a failure with no line on its way adds nothing.
+    void unfinishedLineIsTold()
+    {
+        ShopFixture shop;
+        addCustomers();
+        RecordingDevice dev;
+        dev.r = family1Rules();
+        CardSession s(Dm->DbGomast);
+        s.setDevice(&dev);
+        QStringList messages;
+        connect(&s, &CardSession::message, [&](const QString& t) { messages << t; });
+        const QString note = "이번 판매 내역을 카드에 인쇄하지 못했습니다. (판매는 저장되었습니다.)";
+
+        Dm->DbGomast->first();
+        dev.readCard(CardInfo());
+        Q_EMIT dev.failed(); // a read that failed: no sale line was due
+        QVERIFY(messages.isEmpty());
+        QVERIFY(!s.cardPresent());
+
+        for (const bool blank : {true, false}) {
+            messages.clear();
+            dev.readCard(blank ? CardInfo() : card("00001", 1, 5));
+            s.afterSale(sale());
+            Q_EMIT dev.failed();
+            QCOMPARE(messages, QStringList{note});
+            Q_EMIT dev.failed(); // told once
+            QCOMPARE(messages.size(), 1);
+        }
+
+        // Printed to the end: a later failure has nothing to tell.
+        messages.clear();
+        dev.readCard(card("00001", 1, 6));
+        s.afterSale(sale());
+        Q_EMIT dev.done();
+        Q_EMIT dev.failed();
+        QVERIFY(messages.isEmpty());
     }
 
 private:

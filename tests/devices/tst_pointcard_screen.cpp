@@ -60,6 +60,45 @@ private:
         screen.serviceKey(3);
     }
 
+    static bool isFamily1(const QString& reader) { return reader == "TW2000"; }
+    // The device simulator on a fresh line (the same paths as before, when
+    // the line had gone), the settings naming it on COM3.
+    void startDevice(const QString& reader, const QString& simulator, const QStringList& extra = {})
+    {
+        if (PtyPair::socatProgram().isEmpty())
+            QSKIP("socat is not installed");
+        if (simulator.isEmpty())
+            QSKIP("the point-card simulators are built on Unix only");
+        if (!pty)
+            pty = std::make_unique<PtyPair>("device");
+        QVERIFY(pty->open());
+        sim = std::make_unique<QProcess>();
+        sim->start(simulator, QStringList{"--port", simEnd()}
+                                  + (isFamily1(reader) ? QStringList{"--dsr", dsrFile()} : QStringList{}) + extra);
+        QVERIFY(sim->waitForStarted());
+        simOutput.clear();
+        IniFile ini(ProgramDir::file("Vetly.ini"));
+        ini.writeString("Ports", "COM3", counterEnd());
+        ini.writeString("Ports", "COM3DSR", dsrFile());
+        QVERIFY(ini.save());
+        Table* s = Dm->DbSetup;
+        s->first();
+        s->edit();
+        s->fieldByName("Reader").setAsString(reader);
+        s->fieldByName("Port").setAsString("COM3");
+        s->fieldByName("Title").setAsString("멍멍 애견샵");
+        s->fieldByName("CashSisul").setAsFloat(5);
+        s->post();
+    }
+    QStringList errors() const { return fixture->prompts.texts("error"); }
+    QString gone() const
+    {
+        return QString("COM3(%1) 포트의 장치와 연결이 끊어져 포트를 닫았습니다.\r"
+                       "장치를 다시 연결한 뒤 고객 화면을 다시 열거나 선택하면 포트를 다시 엽니다.")
+            .arg(counterEnd());
+    }
+    static QString notPrinted() { return "이번 판매 내역을 카드에 인쇄하지 못했습니다. (판매는 저장되었습니다.)"; }
+
 private Q_SLOTS:
     void init() { fixture = std::make_unique<ScreenFixture>(); }
     void cleanup()
@@ -217,6 +256,84 @@ private Q_SLOTS:
         QVERIFY(!screen.device()->isOpen());
         if (!family1)
             QTRY_VERIFY(output().contains("command C70"));
+    }
+
+    void families_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QString>("simulator");
+        QTest::newRow("TW2000") << "TW2000" << QString(VETLY_F1SIM);
+        QTest::newRow("KB205S") << "KB205S" << QString(VETLY_F2SIM);
+    }
+
+    // The device unplugged while it writes a card after a sale: the user is
+    // told it is gone and that the sale line is not on the card, the port
+    // closes and the program idles. Plugged in again, the next activation
+    // opens it and the first card in is read.
+    void deviceGoneMidExchange_data() { families_data(); }
+    void deviceGoneMidExchange()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QString, simulator);
+        const QByteArray write = isFamily1(reader) ? "C70" : "C40";
+        startDevice(reader, simulator, {"--die-at", write});
+        cardscreen::addCustomer("00001", "홍길동", 1, 3000);
+        current("00001");
+        TFrmCustomer screen;
+        screen.show();
+        devices::CardSession* session = screen.device()->session();
+        tell("insert 00001,1,5");
+        QTRY_VERIFY(session->cardPresent());
+        groom(screen);
+        QTRY_VERIFY2(output().contains("silent " + write), qPrintable(output()));
+
+        pty->hangUp();
+        QTRY_COMPARE(errors(), (QStringList{gone(), notPrinted()}));
+        QVERIFY(!screen.device()->isOpen());
+        QVERIFY(!screen.button("읽기")->isEnabled());
+        QVERIFY(!screen.button("배출")->isEnabled());
+        QVERIFY(!session->cardPresent());
+        QVERIFY(!screen.deviceLog()->findItems(gone().replace('\r', ' '), Qt::MatchExactly).isEmpty());
+        const double cpu = cpuSecondsOver(1000);
+        QVERIFY2(cpu < 0.05, qPrintable(QString("%1 s of processor time in a second after the hang-up").arg(cpu)));
+
+        endSimulator(sim, true);
+        fixture->prompts.clear();
+        startDevice(reader, simulator);
+        screen.hide();
+        screen.show();
+        QVERIFY(screen.device()->isOpen());
+        QVERIFY(screen.button("읽기")->isEnabled());
+        tell("insert 00001,1,5");
+        QTRY_VERIFY(session->cardPresent());
+        QCOMPARE(session->nextLine(), 6);
+        QVERIFY(errors().isEmpty());
+    }
+
+    // An error code the device's table does not know, while a new card is
+    // written: the code is shown and the missing sale line is told.
+    void unknownErrorCode_data() { families_data(); }
+    void unknownErrorCode()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QString, simulator);
+        startDevice(reader, simulator, {"--fail-at", isFamily1(reader) ? "C91:99" : "C50:99"});
+        cardscreen::addCustomer("00001", "홍길동", 0, 3000);
+        current("00001");
+        TFrmCustomer screen;
+        screen.show();
+        devices::CardSession* session = screen.device()->session();
+        tell("insert blank");
+        QTRY_VERIFY(session->cardPresent());
+        groom(screen);
+        QTRY_COMPARE(errors(), (QStringList{"알 수 없는 오류 (99)", notPrinted()}));
+        QCOMPARE(cardscreen::issueCnt("00001"), 1);
+        QTRY_VERIFY2(output().contains("eject"), qPrintable(output()));
+        QVERIFY(!output().contains("print 05"));
+        QVERIFY(!screen.deviceLog()->findItems("오류 99: 알 수 없는 오류 (99)", Qt::MatchExactly).isEmpty());
+        // The KB205S was sent its header in Johab; the log reads it as Korean.
+        if (!isFamily1(reader))
+            QVERIFY(!screen.deviceLog()->findItems("송신: C5000<US>03회원번호:00001      (01)", Qt::MatchExactly).isEmpty());
     }
 };
 

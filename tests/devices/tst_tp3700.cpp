@@ -39,6 +39,21 @@ Settings mode(int printMode, int idMode = 0)
 // The reply frame the terminal would send: STX, letter, data, ETX, BCC.
 QByteArray reply(const QByteArray& body) { return frame(body.at(0), body.mid(1)); }
 
+// n bytes of line noise opening with STX: every byte value but ETX (and but
+// STX too, unless withStx), in a fixed scrambled order.
+QByteArray noise(int n, bool withStx)
+{
+    QByteArray out(1, STX);
+    quint32 x = 7;
+    while (out.size() < n) {
+        x = x * 1103515245u + 12345u;
+        const char b = char(x >> 16);
+        if (b != ETX && (withStx || b != STX))
+            out += b;
+    }
+    return out;
+}
+
 QString events(const QList<Event>& list)
 {
     QStringList out;
@@ -309,6 +324,17 @@ private Q_SLOTS:
             << 0 << QByteArray("xx\x06\x0f") + reply("j") << "106:0" << ack;
         QTest::newRow("two replies at once") << 0 << reply("i01001") + reply("j") << "105:1001 106:0" << ack + ack;
         QTest::newRow("half a reply") << 0 << reply("j").chopped(1) << "" << QByteArray();
+        // Noise longer than any reply, or a reply cut short, never costs the
+        // reply that follows.
+        QTest::newRow("5,000 bytes of noise, then a reply") << 0 << noise(5000, false) + reply("j") << "106:0" << ack;
+        QTest::newRow("noise full of STX, then a reply") << 0 << noise(5000, true) + reply("j") << "106:0" << ack;
+        QTest::newRow("a reply cut short by the next")
+            << 0 << QByteArray("\x02r13001") + reply("i01001") << "105:1001" << ack;
+        // STX after ETX is the BCC only when it is the right one.
+        QTest::newRow("noise frame, then a reply at once")
+            << 0 << QByteArray("\x02zz\x03") + reply("j") << "106:0" << ack + ack;
+        QTest::newRow("a reply whose BCC is STX, then another")
+            << 0 << reply("ji") + reply("j") << "106:0 106:0" << ack + ack;
     }
     void replies()
     {

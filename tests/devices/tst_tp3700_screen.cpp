@@ -46,12 +46,21 @@ private:
 #else
         pty = std::make_unique<PtyPair>("terminal");
         QVERIFY(pty->open());
-        sim = std::make_unique<QProcess>();
-        sim->start(VETLY_TPSIM, QStringList{"--port", simEnd()} + simArgs);
-        QVERIFY(sim->waitForStarted());
+        startSim(simArgs);
         IniFile ini(ProgramDir::file("Vetly.ini"));
         ini.writeString("Ports", "COM1", counterEnd());
         QVERIFY(ini.save());
+#endif
+    }
+    void startSim(const QStringList& simArgs = {})
+    {
+#ifdef VETLY_TPSIM
+        sim = std::make_unique<QProcess>();
+        sim->start(VETLY_TPSIM, QStringList{"--port", simEnd()} + simArgs);
+        QVERIFY(sim->waitForStarted());
+        simOutput.clear();
+#else
+        Q_UNUSED(simArgs);
 #endif
     }
     void setup(const QString& port)
@@ -260,6 +269,78 @@ private Q_SLOTS:
         QVERIFY(!screen.button("읽기")->isEnabled());
         QVERIFY(!screen.button("배출")->isEnabled());
         QTRY_COMPARE(errors(), QStringList{"포트설정을 정확히 하세요"});
+    }
+
+    // 5,000 bytes of line noise: the next card is still read and issued.
+    void noiseThenCard()
+    {
+        start();
+        setup("COM1");
+        cardscreen::addCustomer("00001", "홍길동", 0, 3000);
+        current("00001");
+        TFrmCustomer screen;
+        screen.show();
+        devices::CardSession* session = screen.device()->session();
+        QTRY_VERIFY2(output().contains("-> i01001"), qPrintable(output()));
+        tell("noise 5000");
+        QTRY_VERIFY(output().contains("NOISE 5000"));
+        tell("blank");
+        QTRY_VERIFY(session->cardPresent());
+        QVERIFY(session->newCard());
+        groom(screen);
+        QTRY_VERIFY2(output().contains("PRINTED 08| 1215 미용"), qPrintable(output()));
+        QCOMPARE(cardscreen::issueCnt("00001"), 1);
+        ejected();
+        QVERIFY(errors().isEmpty());
+        // The card texts went out in Johab; the log reads them as Korean.
+        QCOMPARE(screen.deviceLog()->findItems("회원성명: 홍길동", Qt::MatchContains).size(), 1);
+    }
+
+    // The terminal unplugged while it issues a card: the user is told it is
+    // gone and that the sale line is not on the card, the port closes and
+    // the program idles. Plugged in again, the next activation opens and
+    // checks it, and the first card in is read.
+    void terminalGoneMidExchange()
+    {
+        start({"--die-at", "I"});
+        setup("COM1");
+        cardscreen::addCustomer("00001", "홍길동", 0, 3000);
+        current("00001");
+        TFrmCustomer screen;
+        screen.show();
+        devices::CardSession* session = screen.device()->session();
+        QTRY_VERIFY2(output().contains("-> i01001"), qPrintable(output()));
+        tell("blank");
+        QTRY_VERIFY(session->cardPresent());
+        groom(screen);
+        QTRY_VERIFY2(output().contains("SILENT I"), qPrintable(output()));
+
+        pty->hangUp();
+        const QString gone = QString("COM1(%1) 포트의 장치와 연결이 끊어져 포트를 닫았습니다.\r"
+                                     "장치를 다시 연결한 뒤 고객 화면을 다시 열거나 선택하면 포트를 다시 엽니다.")
+                                 .arg(counterEnd());
+        QTRY_COMPARE(errors(), (QStringList{gone, "이번 판매 내역을 카드에 인쇄하지 못했습니다. (판매는 저장되었습니다.)"}));
+        QVERIFY(!screen.device()->isOpen());
+        QVERIFY(!screen.button("읽기")->isEnabled());
+        QVERIFY(!screen.button("배출")->isEnabled());
+        QVERIFY(!session->cardPresent());
+        QVERIFY(!screen.deviceLog()->findItems(QString(gone).replace('\r', ' '), Qt::MatchExactly).isEmpty());
+        const double cpu = cpuSecondsOver(1000);
+        QVERIFY2(cpu < 0.05, qPrintable(QString("%1 s of processor time in a second after the hang-up").arg(cpu)));
+
+        endSimulator(sim, true);
+        next();
+        QVERIFY(pty->open());
+        startSim();
+        screen.hide();
+        screen.show();
+        QVERIFY(screen.device()->isOpen());
+        QVERIFY(screen.button("읽기")->isEnabled());
+        QTRY_VERIFY2(output().contains("-> i01001"), qPrintable(output()));
+        tell("card 1 1 6");
+        QTRY_VERIFY(session->cardPresent());
+        QCOMPARE(session->cardNumber(), QString("00001"));
+        QVERIFY(errors().isEmpty());
     }
 };
 

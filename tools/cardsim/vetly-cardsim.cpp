@@ -8,7 +8,8 @@
 // program should open (first line of its output). With --port it writes to
 // PATH, e.g. one end of `socat -d -d pty,raw,echo=0 pty,raw,echo=0`.
 // CARDs on the command line are sent at once; then every line typed on
-// standard input is sent as one card ("quit" or end of input ends).
+// standard input is sent as one card ("quit" or end of input ends); a line
+// "cut TEXT" sends TEXT without its CR, as a reader unplugged mid-card.
 // --chunk N sends each card in pieces of N bytes, a moment apart, as a slow
 // reader or a busy port would deliver it.
 #include <cerrno>
@@ -52,9 +53,9 @@ std::string shown(const std::string& s)
     return out;
 }
 
-bool sendCard(int fd, const std::string& text, size_t chunk)
+bool sendCard(int fd, const std::string& text, size_t chunk, bool cut = false)
 {
-    const std::string card = text + '\r';
+    const std::string card = cut ? text : text + '\r';
     for (size_t at = 0; at < card.size();) {
         const size_t n = chunk == 0 ? card.size() : std::min(chunk, card.size() - at);
         if (!writeAll(fd, card.data() + at, n))
@@ -115,7 +116,8 @@ int main(int argc, char** argv)
             break;
         if (line.empty())
             continue;
-        if (!sendCard(fd, line, chunk)) {
+        const bool cut = line.rfind("cut ", 0) == 0;
+        if (!sendCard(fd, cut ? line.substr(4) : line, chunk, cut)) {
             std::perror("write");
             return 1;
         }

@@ -4,14 +4,19 @@
 // DSR), vetly-f2sim a KB205S (STX text ETX). Both hold one simulated card and
 // print what the program does with it.
 //
-//   vetly-f1sim [--port PATH] [--dsr FILE] [--card CARD]
-//   vetly-f2sim [--port PATH] [--card CARD]
+//   vetly-f1sim [--port PATH] [--dsr FILE] [--card CARD] [--fail-at CMD:CODE] [--die-at CMD]
+//   vetly-f2sim [--port PATH] [--card CARD] [--fail-at CMD:CODE] [--die-at CMD]
 //
 // CARD is "blank" or "NUMBER,ISSUE,LASTLINE" (00012,3,24: customer 00012,
 // issue count 3, last printed line 24). Without --port the simulator makes
 // its own pseudo-terminal and prints its path. A pseudo-terminal has no
 // modem lines, so vetly-f1sim writes its DSR line into FILE ("1" while a
 // card is in): name the same file as COMnDSR in Vetly.ini's [Ports].
+//
+// A misbehaving device, for trying the program's side: --fail-at C91:99
+// answers the first C91 with error code 99 (any code, known or not);
+// --die-at C70 answers nothing from the first C70 on, as a device unplugged
+// in the middle of an exchange ("silent C70" is printed).
 //
 // Commands on standard input: "insert CARD", "remove", "show", "quit".
 // Output, one event a line: "card in …", "read …", "write DATA",
@@ -55,6 +60,29 @@ struct Card {
 Card card;
 int port = -1;
 std::string dsrFile;
+std::string failAt, failCode; // --fail-at
+std::string dieAt;            // --die-at
+bool silent = false;
+
+// The error --fail-at asks for, once; empty otherwise.
+std::string injectedError(const std::string& cmd)
+{
+    if (failAt.empty() || cmd != failAt)
+        return {};
+    failAt.clear();
+    std::cout << "error " << failCode << std::endl;
+    return "N" + cmd.substr(1, 2) + failCode;
+}
+
+// --die-at: this command and everything after it go unanswered.
+bool diesAt(const std::string& cmd)
+{
+    if (!silent && !dieAt.empty() && cmd == dieAt) {
+        silent = true;
+        std::cout << "silent " << cmd << std::endl;
+    }
+    return silent;
+}
 
 
 void writeAll(const std::string& s)
@@ -216,6 +244,8 @@ std::string command1(const std::string& text)
     const std::string cmd = text.substr(0, 3);
     const std::string data = text.substr(3);
     const std::string ok = "P" + cmd.substr(1, 2) + "00";
+    if (const std::string e = injectedError(cmd); !e.empty())
+        return e;
     if (cmd == "C00") {
         eject();
         return ok;
@@ -263,12 +293,14 @@ void receive1(const std::string& bytes)
                 bcc ^= buf[i];
             const std::string text = buf.substr(1, buf.size() - 2);
             buf.clear();
+            if (diesAt(text.substr(0, 3)))
+                continue;
             pending = bcc == c ? command1(text) : error1(text.substr(0, 3) + "   ", "00");
             writeAll(std::string(1, ACK));
             continue;
         }
         if (c == ENQ && buf.empty()) {
-            if (!pending.empty())
+            if (!pending.empty() && !silent)
                 writeAll(frame1(pending));
             pending.clear();
             continue;
@@ -296,6 +328,8 @@ std::string command2(const std::string& text)
     std::cout << "command " << shown(text) << std::endl;
     const std::string cmd = text.substr(0, 3);
     const std::string data = text.substr(3);
+    if (const std::string e = injectedError(cmd); !e.empty())
+        return e;
     if (cmd == "C14") {
         if (!card.in || card.announced)
             return "P1402";
@@ -347,7 +381,7 @@ void receive2(const std::string& bytes)
             buf.clear();
         buf += c;
         if (c == ETX) {
-            if (!buf.empty() && buf[0] == STX)
+            if (!buf.empty() && buf[0] == STX && !diesAt(buf.substr(1, 3)))
                 writeAll(frame2(command2(buf.substr(1, buf.size() - 2))));
             buf.clear();
         }
@@ -356,8 +390,8 @@ void receive2(const std::string& bytes)
 
 int usage()
 {
-    std::cerr << (family1 ? "usage: vetly-f1sim [--port PATH] [--dsr FILE] [--card CARD]\n"
-                          : "usage: vetly-f2sim [--port PATH] [--card CARD]\n")
+    std::cerr << (family1 ? "usage: vetly-f1sim [--port PATH] [--dsr FILE] [--card CARD] [--fail-at CMD:CODE] [--die-at CMD]\n"
+                          : "usage: vetly-f2sim [--port PATH] [--card CARD] [--fail-at CMD:CODE] [--die-at CMD]\n")
               << "CARD: blank | NUMBER,ISSUE,LASTLINE; stdin: insert CARD | remove | show | quit\n";
     return 2;
 }
@@ -376,6 +410,15 @@ int main(int argc, char** argv)
             dsrFile = argv[++i];
         else if (a == "--card" && i + 1 < argc)
             first = argv[++i];
+        else if (a == "--fail-at" && i + 1 < argc) {
+            const std::string spec = argv[++i];
+            const size_t colon = spec.find(':');
+            if (colon == std::string::npos || colon + 1 >= spec.size())
+                return usage();
+            failAt = spec.substr(0, colon);
+            failCode = spec.substr(colon + 1);
+        } else if (a == "--die-at" && i + 1 < argc)
+            dieAt = argv[++i];
         else
             return usage();
     }
@@ -415,6 +458,14 @@ int main(int argc, char** argv)
                 else
                     receive2(std::string(buf, size_t(n)));
             }
+        } else if (fds[0].revents & (POLLHUP | POLLERR)) {
+            // A line given by path that hung up is gone for good (socat
+            // ended); our own pty only waits for the program to open it again.
+            if (!path.empty()) {
+                std::cout << "hang up" << std::endl;
+                break;
+            }
+            ::usleep(50000);
         }
         if (fds[1].revents & (POLLIN | POLLHUP)) {
             char buf[512];

@@ -4,7 +4,7 @@
 // its display and print on the card.
 //
 //   vetly-tpsim [--port PATH] [--id-mode 0|1] [--user-id N] [--download-id N]
-//               [--last-line N] [--card blank|ID:ISSUE:LINE:SUM]
+//               [--last-line N] [--card blank|ID:ISSUE:LINE:SUM] [--die-at LETTER]
 //
 // Without --port it makes its own pseudo-terminal and prints the path the
 // program should open (first line of its output). With --port it uses PATH,
@@ -17,7 +17,10 @@
 //   key TEXT                  typed on the terminal's keypad
 //   error LETTER              report an error letter (a … v)
 //   download                  ask for the download data
+//   noise N                   send N bytes of line noise: STX and N-1 bytes with no STX or ETX
 //   quit
+// --die-at I answers nothing from the first command I on (not even its ACK),
+// as a terminal unplugged in the middle of an exchange ("SILENT I" is printed).
 // A card whose last line is --last-line (default 26) or more has no free
 // line: it is reported as such when inserted, and a print past it fails.
 #include <cerrno>
@@ -46,7 +49,10 @@ struct Options {
     int userId = 1;
     int downloadId = 1;
     int lastLine = 26;
+    char dieAt = 0;
 };
+
+bool silent = false;
 
 struct Card {
     bool in = false;
@@ -198,6 +204,12 @@ void insert(const Card& c)
 void command(const std::string& frame)
 {
     const std::string body = frame.substr(1, frame.size() - 3);
+    if (!silent && opt.dieAt != 0 && !body.empty() && body[0] == opt.dieAt) {
+        silent = true;
+        say(std::string("SILENT ") + opt.dieAt);
+    }
+    if (silent)
+        return;
     char x = 0;
     for (size_t i = 0; i + 1 < frame.size(); ++i)
         x = char(x ^ frame[i]);
@@ -359,9 +371,23 @@ bool typed(std::string line)
         reply("e" + l.substr(0, 1));
     } else if (word == "download") {
         reply("s");
+    } else if (word == "noise") {
+        long n = 0;
+        in >> n;
+        std::string noise(1, STX);
+        // Every byte value but STX and ETX, in a fixed scrambled order.
+        unsigned x = 12345;
+        while (long(noise.size()) < n) {
+            x = x * 1103515245u + 12345u;
+            const char b = char((x >> 16) & 0xFF);
+            if (b != STX && b != ETX)
+                noise += b;
+        }
+        writeAll(noise);
+        say("NOISE " + std::to_string(noise.size()));
     } else if (!word.empty()) {
         std::cerr << "commands: blank | card ID ISSUE LINE [SUM] | remove | show | key TEXT | error LETTER | "
-                     "download | quit\n";
+                     "download | noise N | quit\n";
     }
     return true;
 }
@@ -369,7 +395,7 @@ bool typed(std::string line)
 int usage()
 {
     std::cerr << "usage: vetly-tpsim [--port PATH] [--id-mode 0|1] [--user-id N] [--download-id N] "
-                 "[--last-line N] [--card blank|ID:ISSUE:LINE:SUM]\n";
+                 "[--last-line N] [--card blank|ID:ISSUE:LINE:SUM] [--die-at LETTER]\n";
     return 2;
 }
 
@@ -394,6 +420,8 @@ int main(int argc, char** argv)
             opt.lastLine = std::atoi(argv[++i]);
         else if (a == "--card" && value)
             cardSpec = argv[++i];
+        else if (a == "--die-at" && value)
+            opt.dieAt = argv[++i][0];
         else
             return usage();
     }
@@ -431,7 +459,12 @@ int main(int argc, char** argv)
             if (n > 0)
                 bytesIn(buf, n);
         } else if (p[0].revents & (POLLHUP | POLLERR)) {
-            // The program's side closed (our own pty between two opens): wait.
+            // A line given by path that hung up is gone for good (socat
+            // ended); our own pty only waits for the program to open it again.
+            if (!port.empty()) {
+                std::cout << "hang up" << std::endl;
+                break;
+            }
             ::usleep(50000);
         }
         if (stdinOpen && (p[1].revents & (POLLIN | POLLHUP))) {
