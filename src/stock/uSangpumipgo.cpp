@@ -164,7 +164,7 @@ void TFrmSangpumipgo::move(bool receive)
 void TFrmSangpumipgo::labelsClicked()
 {
     if (Dm->DbSangpumIntmp->isEmpty()) {
-        Prompter::get().info(QStringLiteral("인쇄할 상품이 었습니다."), this);
+        Prompter::get().info(QStringLiteral("인쇄할 상품이 없습니다."), this);
         return;
     }
     if (labelPrinter())

@@ -332,7 +332,7 @@ private Q_SLOTS:
             QPushButton* labels = button(d, " 바코드 인쇄");
             QVERIFY(labels->isEnabled());
             labels->click();
-            QCOMPARE(prompts->texts("message"), QStringList{"인쇄할 상품이 었습니다."});
+            QCOMPARE(prompts->texts("message"), QStringList{"인쇄할 상품이 없습니다."});
             QCOMPARE(printed, -1);
             line(d, "8800000000015", "3");
             labels->click();
