@@ -24,6 +24,13 @@ struct Step {
 };
 
 // In this order; each one adds into the rows the earlier ones made.
+// Two mends on the plain steps, so that every amount taken counts once:
+// - the points steps take only rows paid with points or paying points out
+//   (a cash or card return line has negative points too, and the cash and
+//   card steps already count it);
+// - the card steps take "카드" beside "신용카드": a receivable paid by card
+//   is written with the short name and would otherwise fall in no step,
+//   while one paid in cash reaches 현금합계.
 const Step kStepList[DailySummary::kSteps] = {
     {"Pet", "SalesDay", "SalesPay", "PetPay", Pay::Cash},
     {"Pet", "SalesDay", "SalesPay", "PetPay", Pay::Card},
@@ -58,7 +65,7 @@ QString stepSql(const Step& s)
     case Pay::Card:
         targets << qMakePair(QString::fromLatin1(s.pay == Pay::Cash ? "CashPay" : "CreditPay"), sum(QStringLiteral("InPay")))
                 << qMakePair(QStringLiteral("MisuPay"), sum(QStringLiteral("MiPay")));
-        filter = QStringLiteral("PayGubun = :kind");
+        filter = s.pay == Pay::Cash ? QStringLiteral("PayGubun = :kind") : QStringLiteral("PayGubun IN (:kind, :short)");
         break;
     case Pay::Credit:
         targets << qMakePair(QStringLiteral("MisuPay"), sum(QStringLiteral("MiPay")));
@@ -125,6 +132,8 @@ void DailySummary::run(const QString& from, const QString& to, const std::functi
             q.bindValue(QStringLiteral(":kind"), kindText(s.pay));
             if (s.pay == Pay::Points)
                 q.bindValue(QStringLiteral(":payout"), QStringLiteral("지급"));
+            if (s.pay == Pay::Card)
+                q.bindValue(QStringLiteral(":short"), QStringLiteral("카드"));
             if (!q.exec())
                 fail(q);
             if (progress)
