@@ -81,7 +81,7 @@ QList<Kind> build()
     k << make("적정재고 미달상품", "Sangpum", "", "SangpumCode", goods, names({"Prnstatus"}));
     k << make("기간 상품 입고 현황", "SangpumIn", "GDate", "GDate",
               titles({{"No", ""}, {"Ggubun", "구분"}, {"GDate", "입고일"}, {"GMonth", ""}, {"Companycode", ""},
-                      {"CompanyName", "거개처"}, {"SangpumCode", "상품코드"}, {"BarCode", "바코드"},
+                      {"CompanyName", "거래처"}, {"SangpumCode", "상품코드"}, {"BarCode", "바코드"},
                       {"SangpumName", "상품명"}, {"Su", "수량"}, {"Danga", "단가"}, {"SumPay", "합계"},
                       {"Bigo", "비고"}}),
               names({"No", "GMonth", "Companycode"}));

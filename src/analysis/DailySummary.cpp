@@ -26,6 +26,13 @@ struct Step {
 };
 
 // In this order; each one adds into the rows the earlier ones made.
+// Two mends on the plain steps, so that every amount taken counts once:
+// - the points steps take only rows paid with points or paying points out
+//   (a cash or card return line has negative points too, and the cash and
+//   card steps already count it);
+// - the card steps take "카드" beside "신용카드": a receivable paid by card
+//   is written with the short name and would otherwise fall in no step,
+//   while one paid in cash reaches 현금합계.
 const Step kStepList[DailySummary::kSteps] = {
     {"Pet", "SalesDay", "SalesPay", "PetPay", Pay::Cash},
     {"Pet", "SalesDay", "SalesPay", "PetPay", Pay::Card},
@@ -73,9 +80,10 @@ QString stepFilter(const Step& s)
 {
     switch (s.pay) {
     case Pay::Cash:
-    case Pay::Card:
     case Pay::Credit:
         return QStringLiteral("PayGubun = :kind");
+    case Pay::Card:
+        return QStringLiteral("PayGubun IN (:kind, :short)");
     case Pay::Points:
         // Only rows paid with points or paying points out: a cash or card
         // return line has negative points too, but the cash and card steps count it.
@@ -134,6 +142,8 @@ void prepareStep(QSqlQuery& q, const QString& sql, const Step& s, const QString&
     q.bindValue(QStringLiteral(":kind"), kindText(s.pay));
     if (s.pay == Pay::Points)
         q.bindValue(QStringLiteral(":payout"), QStringLiteral("지급"));
+    if (s.pay == Pay::Card)
+        q.bindValue(QStringLiteral(":short"), QStringLiteral("카드"));
 }
 
 double* slot(DayTotals& d, const QString& column)
@@ -199,7 +209,8 @@ QList<DayTotals> DailySummary::compute(store::Database& db, const QString& from,
         for (int i : steps) {
             const QString when = QStringLiteral("(%1)").arg(stepFilter(kStepList[i]))
                                      .replace(QLatin1String(":kind"), QStringLiteral(":kind%1").arg(i))
-                                     .replace(QLatin1String(":payout"), QStringLiteral(":payout%1").arg(i));
+                                     .replace(QLatin1String(":payout"), QStringLiteral(":payout%1").arg(i))
+                                     .replace(QLatin1String(":short"), QStringLiteral(":short%1").arg(i));
             columns << QStringLiteral("COUNT(CASE WHEN %1 THEN 1 END)").arg(when);
             for (const auto& t : stepTargets(kStepList[i])) {
                 // "COALESCE(SUM(x), 0)", or its negation for points: the sum taken over this step's rows.
@@ -220,6 +231,8 @@ QList<DayTotals> DailySummary::compute(store::Database& db, const QString& from,
             q.bindValue(QStringLiteral(":kind%1").arg(i), kindText(kStepList[i].pay));
             if (kStepList[i].pay == Pay::Points)
                 q.bindValue(QStringLiteral(":payout%1").arg(i), QStringLiteral("지급"));
+            if (kStepList[i].pay == Pay::Card)
+                q.bindValue(QStringLiteral(":short%1").arg(i), QStringLiteral("카드"));
         }
         if (!q.exec())
             fail(q);

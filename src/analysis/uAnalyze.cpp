@@ -109,7 +109,9 @@ TFrmAnalyze::TFrmAnalyze(QWidget* parent) : QDialog(parent)
 
     // The grid and its pop-up menu.
     m_grid = new DbGrid(this);
-    m_grid->setDataSet(Dm->QrAnalyze, Dm->DsAnalyze);
+    m_nothing = new Query(Dm->db(), QStringLiteral("Nothing"), this);
+    m_nothingModel = new store::TableModel(m_nothing, this);
+    m_grid->setDataSet(m_nothing, m_nothingModel);
     m_grid->setToolTip(QStringLiteral("마우스 오른쪽 버튼 메뉴 있음"));
     m_grid->horizontalHeader()->setSectionsMovable(true);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -322,6 +324,7 @@ void TFrmAnalyze::runWith(const QList<Condition>& conditions, const std::optiona
     m_conditions = conditions;
     m_sort = sort;
     applyTitles(*q, k);
+    showResult();
     Dm->DsAnalyze->refreshColumns();
     resetColumns();
     applySavedLayout(k);
@@ -353,6 +356,7 @@ void TFrmAnalyze::runDailySummary()
     // The summary takes no conditions, sort or saved layout.
     m_conditions.clear();
     m_sort.reset();
+    showResult();
     Dm->DsAnalyze->refreshColumns();
     resetColumns();
     showConditions();
@@ -386,6 +390,12 @@ void TFrmAnalyze::chartClicked()
         return;
     }
     Prompter::get().info(QStringLiteral("그래프는 일별 매출 현황과 기간 상품 판매 현황에서 볼 수 있습니다."), this);
+}
+
+void TFrmAnalyze::showResult()
+{
+    if (m_grid->dataSet() != Dm->QrAnalyze)
+        m_grid->setDataSet(Dm->QrAnalyze, Dm->DsAnalyze);
 }
 
 void TFrmAnalyze::resetColumns()

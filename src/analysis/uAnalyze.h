@@ -15,6 +15,10 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+namespace store {
+class Query;
+class TableModel;
+}
 
 // "분석": one of the twelve report kinds in a read-only grid over the data
 // module's analysis query, narrowed by range conditions, sorted by any
@@ -95,6 +99,8 @@ private:
     QString currentFieldName() const;
     bool sortable() const;           // an open list of kinds 0..10
     void setGauge(int done, int total);
+    // The grid shows the analysis query from the first list made on.
+    void showResult();
 
     QComboBox* m_kind;
     DateEdit* m_date1;
@@ -103,6 +109,11 @@ private:
     QRadioButton* m_landscape;
     QLabel* m_count;
     DbGrid* m_grid;
+    // What the grid shows until a list is made: no columns. The analysis
+    // query is shared (the cash book uses it too) and keeps the columns of
+    // whatever ran last.
+    store::Query* m_nothing;
+    store::TableModel* m_nothingModel;
     QProgressBar* m_gauge;
     QListWidget* m_conditionList;
     QListWidget* m_sortList;

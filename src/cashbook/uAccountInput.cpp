@@ -7,6 +7,7 @@
 #include "platform/Prompter.h"
 #include "store/Error.h"
 #include "store/uDm.h"
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -161,6 +162,16 @@ void TFrmAccountInPut::amountNext()
 
 bool TFrmAccountInPut::eventFilter(QObject* o, QEvent* e)
 {
+    if (o == m_code) {
+        if (e->type() == QEvent::FocusIn)
+            m_selectOnRelease = static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason;
+        else if (e->type() == QEvent::MouseButtonRelease && m_selectOnRelease) {
+            m_selectOnRelease = false;
+            // A drag that chose part of the code keeps its choice.
+            if (!m_code->hasSelectedText())
+                m_code->selectAll();
+        }
+    }
     if (e->type() != QEvent::KeyPress)
         return QDialog::eventFilter(o, e);
     const int key = static_cast<QKeyEvent*>(e)->key();

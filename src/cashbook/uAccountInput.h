@@ -46,6 +46,9 @@ private:
     DbBinder* m_binder;
     DateEdit* m_date;
     QLineEdit* m_code;
+    // Entered by a click: the text is selected once the click is over, as
+    // Tab selects it, so what is typed replaces the code.
+    bool m_selectOnRelease = false;
     QLineEdit* m_name;
     QLineEdit* m_text;
     MoneyEdit* m_in;

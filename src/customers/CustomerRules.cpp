@@ -150,6 +150,14 @@ QString composeTel1(const QString& tel11, const QString& tel12, const QString& t
     return tel11 + QLatin1Char(')') + tel12 + QLatin1Char('-') + tel13;
 }
 
+QString shownTel(const QString& stored)
+{
+    for (QChar c : stored)
+        if (c.isDigit())
+            return stored;
+    return QString();
+}
+
 void renumber(const QString& oldNo, const QString& newNo)
 {
     Table* g = Dm->DbGomast;

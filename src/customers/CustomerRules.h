@@ -25,6 +25,9 @@ void appendNewCustomer(const QString& gono, const QString& name);
 
 // "02" ")" "123" "-" "4567".
 QString composeTel1(const QString& tel11, const QString& tel12, const QString& tel13);
+// A telephone number as shown and printed: nothing when no digit was typed
+// (a home number left empty is stored as ")-").
+QString shownTel(const QString& stored);
 
 // Gives the customer with number oldNo the number newNo, carrying the seven
 // history tables along in one transaction (reservations keep the old number).

@@ -1,4 +1,5 @@
 #include "customers/uContract.h"
+#include "customers/CustomerRules.h"
 #include "platform/DbControls.h"
 #include "platform/DbNavigator.h"
 #include "platform/Guard.h"
@@ -219,7 +220,7 @@ TFrmContract::Texts TFrmContract::texts() const
     t.buyerNo = text(g, "Juno");
     t.buyerAddress1 = text(g, "Juso11");
     t.buyerAddress2 = text(g, "Juso12");
-    t.buyerTel = text(g, "Tel1");
+    t.buyerTel = customer::shownTel(text(g, "Tel1"));
     t.printed = Clock::now();
     return t;
 }

@@ -261,6 +261,9 @@ void TFrmCustomer::buildLists()
     m_customers = grid(Dm->DbGomast, Dm->DsGomast, QStringLiteral("Customers"));
     m_pets = grid(Dm->DbPet, Dm->DsPet, QStringLiteral("Pets"));
     m_hotel = grid(Dm->DbHotel, Dm->DsHotel, QStringLiteral("HotelGuests"));
+    // A home number never typed is stored as ")-" and shown as nothing.
+    m_customers->setFieldText(QStringLiteral("Tel1"), customer::shownTel);
+    m_hotel->setFieldText(QStringLiteral("Tel"), customer::shownTel);
     m_histories.insert(QStringLiteral("SangpumOut"), grid(Dm->DbSangpumOut, Dm->DsSangpumOut, QStringLiteral("SalesHistory")));
     m_histories.insert(QStringLiteral("Inout"), grid(Dm->DbInout, Dm->DsInout, QStringLiteral("GroomingHistory")));
     m_histories.insert(QStringLiteral("Clinic"), grid(Dm->DbClinic, Dm->DsClinic, QStringLiteral("ClinicHistory")));
@@ -335,7 +338,9 @@ QWidget* TFrmCustomer::buildDetail()
         // Only what changed is repainted.
         for (const Shown& s : *shown) {
             const Field f = g->findField(s.field);
-            const QString text = any && f.isValid() ? f.displayText() : QString();
+            QString text = any && f.isValid() ? f.displayText() : QString();
+            if (s.field == QLatin1String("Tel1"))
+                text = customer::shownTel(text);
             if (s.value->text() != text) {
                 s.value->setText(text);
                 s.value->setCursorPosition(0);

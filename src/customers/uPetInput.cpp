@@ -1,6 +1,7 @@
 #include "customers/uPetInput.h"
 #include "customers/PetRules.h"
 #include "base/Clock.h"
+#include "base/uCommon.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
@@ -228,6 +229,18 @@ void TFrmPetInput::save(const QString& payGubun)
 {
     if (!flush())
         return;
+    // Money taken for an animal with no price is kept as a credit against
+    // what the customer owes: mostly a price that was never typed.
+    Table* pet = Dm->DbPet;
+    const double price = pet->fieldByName(QStringLiteral("SalesPay")).asFloat();
+    const double paid = pet->fieldByName(QStringLiteral("InPay")).asFloat();
+    if (price == 0 && paid != 0
+        && !Prompter::get().ask(QStringLiteral("판매가가 0원입니다.\r입금액 %1원이 고객의 미수금에서 빠집니다.\r\r이대로 저장하시겠습니까?")
+                                    .arg(common::FormatFloat(QStringLiteral(",0"), paid)),
+                                Prompter::Kind::Question, this)) {
+        m_price->setFocus();
+        return;
+    }
     const bool saved = guarded(this, [&] {
         petrules::saveSale(m_birthDay->dateText(), m_salesDay->dateText(), payGubun);
     });

@@ -81,7 +81,9 @@ Options parse(const QStringList& args)
         o.error = QStringLiteral("--export: 내보낼 폴더를 정하세요.");
     o.help = parser.isSet(help);
     o.version = parser.isSet(version);
-    o.helpText = parser.helpText();
+    // Options are read before the application object exists, so Qt cannot
+    // name the program in its usage line.
+    o.helpText = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("vetly"));
     return o;
 }
 

@@ -220,6 +220,8 @@ public:
     {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
+        if (auto* grid = qobject_cast<const DbGrid*>(parent()))
+            opt.text = grid->shownText(index, opt.text);
         const QString text = opt.text;
         opt.text.clear();
         const QWidget* w = opt.widget;
@@ -333,6 +335,24 @@ void DbGrid::setDataSet(DataSet* ds, TableModel* model)
     followDataSet();
 }
 
+void DbGrid::setFieldText(const QString& field, std::function<QString(const QString&)> rule)
+{
+    m_fieldText.insert(field, std::move(rule));
+    viewport()->update();
+}
+
+QString DbGrid::shownText(const QModelIndex& index, const QString& text) const
+{
+    if (m_fieldText.isEmpty() || !m_ds)
+        return text;
+    auto* m = qobject_cast<const TableModel*>(index.model());
+    const int field = m ? m->fieldAt(index.column()) : -1;
+    if (field < 0 || field >= m_ds->fieldCount())
+        return text;
+    const auto rule = m_fieldText.constFind(m_ds->fieldInfo(field).name);
+    return rule == m_fieldText.constEnd() ? text : (*rule)(text);
+}
+
 int DbGrid::cellMargin() const
 {
     // The item delegate keeps a focus-frame margin and one pixel on each
@@ -369,6 +389,16 @@ void DbGrid::changeEvent(QEvent* e)
     QTableView::changeEvent(e);
     if (e->type() == QEvent::FontChange)
         fitColumns();
+}
+
+QModelIndex DbGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const int rows = model() ? model()->rowCount() : 0;
+    if ((action == MoveHome || action == MoveEnd) && rows > 0) {
+        const int col = currentIndex().isValid() ? currentIndex().column() : 0;
+        return model()->index(action == MoveHome ? 0 : rows - 1, col);
+    }
+    return QTableView::moveCursor(action, modifiers);
 }
 
 void DbGrid::followDataSet()

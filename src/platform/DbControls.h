@@ -1,6 +1,8 @@
 #pragma once
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <functional>
 #include <QPointer>
 #include <QTableView>
 
@@ -81,9 +83,17 @@ public:
     int cellMargin() const;
     // The widest a column of long text gets, in Hangul syllables.
     static constexpr int kLongTextChars = 28;
+    // The cells of a field show what rule makes of their text.
+    void setFieldText(const QString& field, std::function<QString(const QString&)> rule);
+    // What a cell shows: its text as the model gives it, after the field's rule.
+    QString cellText(const QModelIndex& index) const { return shownText(index, index.data().toString()); }
+    QString shownText(const QModelIndex& index, const QString& text) const;
 
 protected:
     void changeEvent(QEvent* e) override;
+    // Home and End go to the first and the last row: a list picks rows,
+    // its columns are only read.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void followDataSet();
@@ -92,4 +102,5 @@ private:
 
     QPointer<store::DataSet> m_ds;
     bool m_syncing = false;
+    QHash<QString, std::function<QString(const QString&)>> m_fieldText;
 };

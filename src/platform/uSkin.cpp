@@ -1,8 +1,11 @@
 #include "platform/uSkin.h"
+#include <algorithm>
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QPalette>
+#include <QScreen>
+#include <QWidget>
 #include <QStyleFactory>
 
 namespace skin {
@@ -37,6 +40,32 @@ void apply(QApplication& app)
             break;
         }
     }
+}
+
+void fitTitle(QWidget* window)
+{
+    // The title bar's font is the desktop's and often larger than ours.
+    QFont f = window->font();
+    f.setPointSizeF(f.pointSizeF() * 1.2);
+    // Icon, minimize, maximize and close, as wide as they are drawn on Windows.
+    constexpr int kFrameParts = 4 * 46;
+    const int need = QFontMetrics(f).horizontalAdvance(window->windowTitle()) + kFrameParts;
+    if (window->minimumWidth() < need)
+        window->setMinimumWidth(need);
+}
+
+void sizeToScreen(QWidget* window, const QSize& least, double share)
+{
+    const QScreen* screen = window->screen();
+    if (!screen) {
+        window->resize(least);
+        return;
+    }
+    // Room for the frame's title bar and borders.
+    const QSize room = screen->availableGeometry().size() - QSize(16, 40);
+    const QSize wanted(std::max(least.width(), int(room.width() * share)),
+                       std::max(least.height(), int(room.height() * share)));
+    window->resize(wanted.boundedTo(room));
 }
 
 } // namespace skin

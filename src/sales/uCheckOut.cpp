@@ -1,4 +1,5 @@
 #include "sales/uCheckOut.h"
+#include "customers/CustomerRules.h"
 #include "sales/uSaleForm.h"
 #include "sales/Settlement.h"
 #include "base/Clock.h"
@@ -14,6 +15,8 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -48,6 +51,11 @@ TFrmCheckOut::TFrmCheckOut(QWidget* parent) : QDialog(parent)
     m_stays->setObjectName(QStringLiteral("Stays"));
     m_stays->setDataSet(Dm->DbHotel, Dm->DsHotel);
     m_stays->setMinimumHeight(160);
+    m_stays->setFieldText(QStringLiteral("Tel"), customer::shownTel);
+    // Every column of a stay shows whole, its numbers and dates included:
+    // the list decides the dialog's width.
+    m_stays->setMinimumWidth(m_stays->horizontalHeader()->length() + 2 * m_stays->frameWidth()
+                             + m_stays->verticalScrollBar()->sizeHint().width());
 
     m_finished = new QGroupBox(this);
     auto line = [this](const char* field) {
@@ -224,6 +232,10 @@ void TFrmCheckOut::price(double danga)
 
 void TFrmCheckOut::showRates()
 {
+    // Shared with the price-list screen: the list opens at its top, not on
+    // the rate last added or edited there.
+    if (Dm->DbCarePay->recordCount() > 0)
+        Dm->DbCarePay->first();
     const QRect area = m_finished->contentsRect();
     m_rates->setGeometry(area.left(), area.top(), area.width(), 140);
     m_rates->raise();

@@ -115,6 +115,10 @@ TFrmClinic::TFrmClinic(QWidget* parent) : QDialog(parent)
     m_date->setFixedWidth(100);
     m_damdang = choiceList(QStringLiteral("Damdang"), columnTexts(Dm->DbDamdang, QStringLiteral("Name")), this);
     m_pet = choiceList(QStringLiteral("PetName"), columnTexts(Dm->DbPet, QStringLiteral("PetName")), this);
+    // The pet chosen on the customer screen is the one being treated; the
+    // list holds the pets in the same order.
+    if (Dm->DbPet->active() && Dm->DbPet->recNo() > 0 && Dm->DbPet->recNo() <= m_pet->count())
+        m_pet->setCurrentIndex(Dm->DbPet->recNo() - 1);
     m_total = new MoneyEdit(this);
     m_total->setObjectName(QStringLiteral("TotalPay"));
     // The sum of the lines, never typed: what the rows say is what the
@@ -222,6 +226,9 @@ TFrmClinic::TFrmClinic(QWidget* parent) : QDialog(parent)
     Table* prices = Dm->DbClinicStyle;
     m_priceIndexName = prices->indexName();
     m_priceIndexFields = prices->indexFieldNames();
+    // Shared with the price-list screen: the list opens at its top.
+    if (!prices->isEmpty())
+        prices->first();
     recomputeTotal();
     m_find->setFocus();
 }

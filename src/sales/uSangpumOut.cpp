@@ -3,6 +3,7 @@
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"
+#include "platform/uSkin.h"
 #include "sales/ProductSale.h"
 #include "sales/Settlement.h"
 #include "sales/uSaleForm.h"
@@ -118,7 +119,8 @@ TFrmSangpumOut::TFrmSangpumOut(QWidget* parent) : QDialog(parent)
     main->addLayout(search);
     main->addLayout(middle, 1);
     main->addLayout(payment);
-    resize(980, 640);
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+    skin::sizeToScreen(this, QSize(980, 640), 0.9);
 
     connect(m_picker, &GoodsPicker::linesChanged, this, [this] { guarded(this, [this] { recomputeTotal(); }); });
     connect(add, &QPushButton::clicked, m_picker, &GoodsPicker::addCurrent);
@@ -130,7 +132,7 @@ TFrmSangpumOut::TFrmSangpumOut(QWidget* parent) : QDialog(parent)
     connect(card, &QPushButton::clicked, this, &TFrmSangpumOut::cardClicked);
     connect(withPoints, &QPushButton::clicked, this, &TFrmSangpumOut::pointsClicked);
     connect(credit, &QPushButton::clicked, this, &TFrmSangpumOut::creditClicked);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancel, &QPushButton::clicked, this, &TFrmSangpumOut::cancelClicked);
 
     inputhint::applyDefaults(this);
     recomputeTotal();
@@ -188,7 +190,15 @@ void TFrmSangpumOut::pay(const QString& payGubun)
     if (sold)
         accept();
     else
-        reject();
+        done(QDialog::Rejected);
+}
+
+void TFrmSangpumOut::cancelClicked() { done(QDialog::Rejected); }
+
+void TFrmSangpumOut::reject()
+{
+    if (!m_picker->keepLinesOnClose(QStringLiteral("판매")))
+        QDialog::reject();
 }
 
 void TFrmSangpumOut::done(int result)

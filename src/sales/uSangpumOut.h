@@ -35,6 +35,10 @@ public Q_SLOTS:
     void cardClicked();           // "카드 결제"
     void pointsClicked();         // "적립금 결제"
     void creditClicked();         // "외상 판매"
+    void cancelClicked();         // "판매 취소": the lines are dropped without asking
+    // Esc and the window's close button: with lines gathered, asks before
+    // dropping them.
+    void reject() override;
     void done(int result) override;
 
 private:

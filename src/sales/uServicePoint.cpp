@@ -3,6 +3,7 @@
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"
+#include "platform/uSkin.h"
 #include "sales/Settlement.h"
 #include "sales/uSaleForm.h"
 #include "store/uDm.h"
@@ -69,6 +70,8 @@ TFrmServicePoint::TFrmServicePoint(QWidget* parent) : QDialog(parent)
         setTabOrder(order[i - 1], order[i]);
     EnterNavigator::install(this);
     inputhint::applyDefaults(this);
+    // The title tells how to pay out: a negative amount.
+    skin::fitTitle(this);
     m_date->setFocus();
 }
 

@@ -135,6 +135,9 @@ void TFrmSisul::showPriceList()
     // With nothing on the list, the name is typed instead.
     if (Dm->DbStyle->isEmpty())
         return;
+    // The list is shared with the price-list screen: it opens at its top,
+    // not on whatever row was last edited there.
+    Dm->DbStyle->first();
     m_pages->setCurrentWidget(m_list);
     m_list->setFocus();
 }
@@ -250,6 +253,10 @@ int TFrmSisul::execute(QWidget* parent)
         Table* r = row();
         saleform::appendForCustomer(r, customer);
         r->fieldByName(QStringLiteral("PayGubun")).setAsString(sales::kCash);
+        // The pet chosen on the customer screen is the one being groomed.
+        Table* pets = Dm->DbPet;
+        if (pets->active() && !pets->isEmpty())
+            r->fieldByName(QStringLiteral("PetName")).setAsString(pets->fieldByName(QStringLiteral("PetName")).asString());
         for (const char* f : {"OutPay", "InPay", "MiPay"})
             r->fieldByName(QString::fromLatin1(f)).setAsFloat(0);
         dlg.m_binder->load();

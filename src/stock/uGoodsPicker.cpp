@@ -135,6 +135,16 @@ QGridLayout* GoodsPicker::keypadLayout(bool withMinus)
 
 bool GoodsPicker::linesFocused() const { return m_dialog->focusWidget() == lines; }
 
+bool GoodsPicker::keepLinesOnClose(const QString& what) const
+{
+    store::Table* t = Dm->DbSangpumIntmp;
+    const int count = t->active() ? t->recordCount() : 0;
+    if (count == 0)
+        return false;
+    const QString text = QStringLiteral("%1할 상품이 %2건 있습니다.\r\r%1를 취소하고 닫으시겠습니까?").arg(what).arg(count);
+    return !Prompter::get().ask(text, Prompter::Kind::Question, m_dialog);
+}
+
 void GoodsPicker::takeTypedAmount()
 {
     // The box shows the keypad's amount unless something was typed in it.

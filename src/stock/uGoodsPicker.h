@@ -43,6 +43,10 @@ public:
     QPushButton* toolButton(const QString& caption);
     // Where the next scanned or typed characters go, as the counter sees it.
     bool linesFocused() const;
+    // Before the dialog closes by Esc or its close button: with lines
+    // gathered, asks whether to drop them. True when they are to be kept
+    // (the dialog stays open). what: "판매", "입고".
+    bool keepLinesOnClose(const QString& what) const;
 
 public Q_SLOTS:
     void addCurrent();            // "추  가": a line for the current product

@@ -22,7 +22,7 @@ using store::Table;
 
 namespace {
 
-// Room above the movements list: the buttons, the vendors and their details.
+// Room above the movements list: the buttons and the vendors.
 constexpr int kAboveMovements = 340;
 
 } // namespace
@@ -111,13 +111,15 @@ TFrmSangpumIO::TFrmSangpumIO(QWidget* parent) : QDialog(parent)
     }
     binder->load();
 
-    auto* upper = new QHBoxLayout;
-    upper->addWidget(m_vendors, 1);
-    upper->addWidget(detail);
+    // The vendors take the whole width, so their four account columns stay
+    // in view; the current vendor's details sit beside its movements.
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(m_movements, 1);
+    lower->addWidget(detail, 0, Qt::AlignTop);
     auto* main = new QVBoxLayout(this);
     main->addLayout(buttons);
-    main->addLayout(upper, 1);
-    main->addWidget(m_movements);
+    main->addWidget(m_vendors, 1);
+    main->addLayout(lower);
     resize(1000, 700);
 }
 

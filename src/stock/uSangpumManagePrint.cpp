@@ -3,6 +3,7 @@
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"
+#include "platform/uSkin.h"
 #include "platform/report/Format.h"
 #include "platform/report/Report.h"
 #include "platform/report/Sources.h"
@@ -233,6 +234,7 @@ TFrmSelectPrnSangIpgo::TFrmSelectPrnSangIpgo(QWidget* parent) : QDialog(parent)
     m_from->setDateText(first.toString(QStringLiteral("yyyy-MM-dd")));
     m_to->setDateText(first.addMonths(1).addDays(-1).toString(QStringLiteral("yyyy-MM-dd")));
     EnterNavigator::install(this);
+    skin::fitTitle(this);
 }
 
 void TFrmSelectPrnSangIpgo::choose(Kind k) { m_kinds.at(k)->setChecked(true); }

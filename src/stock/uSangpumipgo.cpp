@@ -6,6 +6,7 @@
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"
+#include "platform/uSkin.h"
 #include "stock/GoodsLines.h"
 #include "stock/StockIn.h"
 #include "stock/uGoodsPicker.h"
@@ -109,7 +110,8 @@ TFrmSangpumipgo::TFrmSangpumipgo(QWidget* parent) : QDialog(parent)
     main->addLayout(search);
     main->addLayout(middle, 1);
     main->addLayout(actions);
-    resize(1000, 640);
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+    skin::sizeToScreen(this, QSize(1000, 640), 0.9);
 
     connect(m_picker, &GoodsPicker::linesChanged, this, [this] { guarded(this, [this] { recomputeTotal(); }); });
     connect(add, &QPushButton::clicked, m_picker, &GoodsPicker::addCurrent);
@@ -118,7 +120,7 @@ TFrmSangpumipgo::TFrmSangpumipgo(QWidget* parent) : QDialog(parent)
     connect(receive, &QPushButton::clicked, this, &TFrmSangpumipgo::receiveClicked);
     connect(giveBack, &QPushButton::clicked, this, &TFrmSangpumipgo::returnClicked);
     connect(m_labels, &QPushButton::clicked, this, &TFrmSangpumipgo::labelsClicked);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancel, &QPushButton::clicked, this, &TFrmSangpumipgo::cancelClicked);
 
     inputhint::applyDefaults(this);
     recomputeTotal();
@@ -154,7 +156,7 @@ void TFrmSangpumipgo::move(bool receive)
     });
     if (done) {
         // With no line there was nothing to move: the dialog only closes.
-        moved ? accept() : reject();
+        moved ? accept() : this->done(QDialog::Rejected);
         return;
     }
     // Nothing was written: the lines are still there for another try.
@@ -164,11 +166,19 @@ void TFrmSangpumipgo::move(bool receive)
 void TFrmSangpumipgo::labelsClicked()
 {
     if (Dm->DbSangpumIntmp->isEmpty()) {
-        Prompter::get().info(QStringLiteral("인쇄할 상품이 었습니다."), this);
+        Prompter::get().info(QStringLiteral("인쇄할 상품이 없습니다."), this);
         return;
     }
     if (labelPrinter())
         guarded(this, [this] { labelPrinter()(this); });
+}
+
+void TFrmSangpumipgo::cancelClicked() { done(QDialog::Rejected); }
+
+void TFrmSangpumipgo::reject()
+{
+    if (!m_picker->keepLinesOnClose(QStringLiteral("입고")))
+        QDialog::reject();
 }
 
 void TFrmSangpumipgo::done(int result)

@@ -35,6 +35,10 @@ public Q_SLOTS:
     void receiveClicked();   // "상품 입고 처리"
     void returnClicked();    // "상품 반품 처리"
     void labelsClicked();    // " 바코드 인쇄"
+    void cancelClicked();    // "입 고  취 소": the lines are dropped without asking
+    // Esc and the window's close button: with lines gathered, asks before
+    // dropping them.
+    void reject() override;
     void done(int result) override;
 
 private:

@@ -104,10 +104,27 @@ private Q_SLOTS:
         fixture.reset();
     }
 
+    void stockInListNamesItsVendorColumn()
+    {
+        TFrmAnalyze w;
+        w.kindChosen(4);
+        QCOMPARE(w.kindBox()->currentText(), QString("기간 상품 입고 현황"));
+        const int c = Dm->DsAnalyze->columnOf(Dm->QrAnalyze->fieldIndex("CompanyName"));
+        QCOMPARE(w.grid()->model()->headerData(c, Qt::Horizontal).toString(), QString("거래처"));
+    }
+
     void opensEmptyAndListsAKind()
     {
         threeCustomers();
+        // The cash book ran its query on the shared analysis query and left.
+        Query* shared = Dm->QrAnalyze;
+        shared->setSql("SELECT * FROM Account");
+        shared->open();
+        shared->close();
         TFrmAnalyze w;
+        // Nothing chosen: no columns, whatever ran last.
+        QCOMPARE(w.grid()->model()->columnCount(), 0);
+        QVERIFY(w.gridFields(true).isEmpty());
         QCOMPARE(w.windowTitle(), QString("분석"));
         QCOMPARE(w.kindBox()->currentIndex(), -1);
         QCOMPARE(w.kindBox()->placeholderText(), QString("선택하세요"));

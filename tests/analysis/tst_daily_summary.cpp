@@ -156,7 +156,8 @@ private:
                 const bool spent = (kind == "적립금" || kind == "지급") && points < 0
                                    && (table == "SangpumOut" || table == "Inout");
                 const bool owing = kind == "미수금" && (table == "SangpumOut" || table == "Clinic");
-                if (kind != "현금" && kind != "신용카드" && !spent && !owing)
+                const bool card = kind == "신용카드" || kind == "카드";
+                if (kind != "현금" && !card && !spent && !owing)
                     continue;
                 Day& d = days[date];
                 auto add = [&d](Col c, double v) { d[c] = d[c].value_or(0) + v; };
@@ -167,7 +168,7 @@ private:
                     continue;
                 }
                 if (!owing)
-                    add(kind == "현금" ? Cash : Credit, in);
+                    add(card ? Credit : Cash, in);
                 add(Misu, mi);
             }
         }
@@ -214,6 +215,9 @@ private Q_SLOTS:
         QTest::newRow("cash payment of an old receivable")
             << "goods 미수금 2024-03-01 50000; pay 현금 2024-03-07 20000"
             << QStringList{row({"2024-03-07", n, "0.0", n, n, n, n, "20000.0", n, "0.0", n, "0.0"})};
+        QTest::newRow("card payment of an old receivable")
+            << "goods 미수금 2024-03-01 50000; pay 카드 2024-03-07 20000"
+            << QStringList{row({"2024-03-07", n, "0.0", n, n, n, n, n, "20000.0", "0.0", n, "0.0"})};
         QTest::newRow("hotel stay on its check-out date")
             << "hotel 현금 2024-03-05 2024-03-07 90000 60000 30000"
             << QStringList{row({"2024-03-07", n, n, n, n, n, "90000.0", "60000.0", n, "30000.0", n, "90000.0"})};

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -146,6 +147,37 @@ private Q_SLOTS:
         screen.addClicked();
         QCOMPARE(disk("SELECT Janpay FROM Account ORDER BY GDate, No"),
                  (QVariantList{"10.0", "1011.5", "-498988.5"}));
+    }
+
+    // Entered by a click, the code box selects its code as Tab does, so a
+    // typed code replaces it instead of joining it.
+    void clickedCodeBoxTakesANewCode()
+    {
+        prompts->onDialog<TFrmAccountInPut>([&](TFrmAccountInPut& d) {
+            d.show();
+            QApplication::setActiveWindow(&d);
+            QVERIFY(QTest::qWaitForWindowActive(&d));
+            d.setCode("3");
+            d.pickAccount();
+            QCOMPARE(d.codeBox()->text(), QString("0003"));
+            QCOMPARE(QApplication::focusWidget(), d.textBox());
+            QLineEdit* code = d.codeBox();
+            QTest::mouseClick(code, Qt::LeftButton, {}, QPoint(code->width() - 6, code->height() / 2));
+            QCOMPARE(QApplication::focusWidget(), code);
+            QTest::keyClicks(code, "1");
+            QCOMPARE(code->text(), QString("1"));
+            key(code, Qt::Key_Return);
+            QCOMPARE(d.nameBox()->text(), QString("매출"));
+            // Already in the box, a click only places the cursor.
+            code->setFocus();
+            code->setText("0002");
+            QTest::mouseClick(code, Qt::LeftButton, {}, QPoint(code->width() - 6, code->height() / 2));
+            QVERIFY(!code->hasSelectedText());
+            d.reject();
+        });
+        TFrmAccount screen;
+        screen.addClicked();
+        QVERIFY(disk("SELECT count(*) FROM Account") == QVariantList{"0"});
     }
 
     void badDateIsRefused()

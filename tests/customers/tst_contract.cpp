@@ -113,6 +113,21 @@ private Q_SLOTS:
         QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).contains("₩300,000"));
     }
 
+    // A home number never typed (stored as ")-") prints as nothing; one
+    // with digits prints as stored.
+    void buyerTelephonePrintsOnlyDigitsTyped()
+    {
+        for (const QString& stored : {QString(")-"), QString("02)123-4567")}) {
+            Dm->DbGomast->edit();
+            Dm->DbGomast->fieldByName("Tel1").setAsString(stored);
+            Dm->DbGomast->post();
+            TFrmContract d;
+            const QString shown = stored == ")-" ? QString() : stored;
+            QCOMPARE(d.texts().buyerTel, shown);
+            QVERIFY(!texts(TFrmContract::document(d.texts())).contains(")-"));
+        }
+    }
+
     void emptyContractStillPrints()
     {
         const report::Document doc = TFrmContract::document(TFrmContract::Texts{});

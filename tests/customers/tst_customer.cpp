@@ -11,6 +11,7 @@
 #include "base/Clock.h"
 #include "platform/DbControls.h"
 #include "platform/Prompter.h"
+#include "store/TableModel.h"
 #include "store/uDm.h"
 #include <QBuffer>
 #include <QImage>
@@ -293,6 +294,36 @@ private Q_SLOTS:
         screen.photoDeleteClicked();
         QVERIFY(dm->DbPet->fieldByName("Pic").isNull());
         QVERIFY(prompts->texts("ask").isEmpty());
+    }
+
+    // A home number never typed is stored as the composition gives it (")-")
+    // and shown as nothing: in the details, the customer list and the hotel
+    // guests alike. A number with digits shows as stored.
+    void emptyHomeNumberShowsEmpty()
+    {
+        dm->db()->exec("INSERT INTO Gomast (Gono, Name, Tel1) VALUES ('00001', '김철수', ')-'), "
+                       "('00002', '이영희', '02)123-4567')");
+        dm->db()->exec("INSERT INTO Hotel (Gono, Name, PetName, Tel, InTime) VALUES ('00001', '김철수', '뽀삐', ')-', "
+                       "'2026-12-14'), ('00002', '이영희', '초코', '02)123-4567', '2026-12-14')");
+        for (Table* t : dm->tables())
+            t->refresh();
+        TFrmCustomer screen;
+        auto* tel = screen.findChild<QLineEdit*>("ShowTel1");
+        auto cell = [](DbGrid* g, Table* t, const char* field, int row) {
+            const int c = static_cast<store::TableModel*>(g->model())->columnOf(t->fieldIndex(field));
+            return c < 0 ? QString("<hidden>") : g->cellText(g->model()->index(row, c));
+        };
+        const struct {
+            const char* gono;
+            QString shown;
+        } cases[] = {{"00001", ""}, {"00002", "02)123-4567"}};
+        for (const auto& c : cases) {
+            QVERIFY(dm->DbGomast->locate("Gono", c.gono, false));
+            QCOMPARE(tel->text(), c.shown);
+            QCOMPARE(cell(screen.customerList(), dm->DbGomast, "Tel1", dm->DbGomast->recNo() - 1), c.shown);
+            QVERIFY(dm->DbHotel->locate("Gono", c.gono, false));
+            QCOMPARE(cell(screen.hotelList(), dm->DbHotel, "Tel", dm->DbHotel->recNo() - 1), c.shown);
+        }
     }
 
     void showsTheCurrentCustomer()

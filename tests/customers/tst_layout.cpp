@@ -5,6 +5,12 @@
 #include "base/Clock.h"
 #include "customers/uCustomer.h"
 #include "customers/uGoFind.h"
+#include "sales/uCheckOut.h"
+#include "sales/uSangpumOut.h"
+#include "sales/uServicePoint.h"
+#include "stock/uSangpumManage.h"
+#include "stock/uSangpumManagePrint.h"
+#include "stock/uSangpumipgo.h"
 #include "platform/DbControls.h"
 #include "platform/uSkin.h"
 #include "settings/uDamdang.h"
@@ -63,6 +69,25 @@ void expectUnelided(const QTableView* v, const char* where)
                                                                .arg(v->columnWidth(c))));
         }
     }
+}
+
+// The whole title shows in the frame's title bar: its text in a title font a
+// fifth larger than ours, beside the window's icon and its three buttons.
+void expectWholeTitle(const QWidget* w)
+{
+    QFont f = w->font();
+    f.setPointSizeF(f.pointSizeF() * 1.2);
+    const int need = QFontMetrics(f).horizontalAdvance(w->windowTitle()) + 30 + 3 * 46;
+    QVERIFY2(w->width() >= need, qPrintable(QString("\"%1\" needs %2 px, has %3").arg(w->windowTitle()).arg(need).arg(w->width())));
+}
+
+// Every column of the grid is in view: no part of the header lies past the
+// right edge of the list.
+void expectWholeColumns(const QTableView* v, const char* where)
+{
+    const int length = v->horizontalHeader()->length();
+    QVERIFY2(length <= v->viewport()->width(),
+             qPrintable(QString("%1: columns need %2 px, the list shows %3").arg(where).arg(length).arg(v->viewport()->width())));
 }
 
 } // namespace
@@ -253,6 +278,74 @@ private Q_SLOTS:
         Dm->DbGomast->last();
         expectUnelided(screen.customerList(), "customers");
         expectUnelided(screen.petList(), "pets");
+    }
+
+    // The point payout's title carries how to pay out (a negative amount),
+    // the print choice's title is short: both show whole.
+    void dialogTitlesShowWhole()
+    {
+        TFrmServicePoint payout;
+        TFrmSelectPrnSangIpgo print;
+        for (QDialog* d : {static_cast<QDialog*>(&payout), static_cast<QDialog*>(&print)}) {
+            d->show();
+            QVERIFY(QTest::qWaitForWindowExposed(d));
+            expectWholeTitle(d);
+            QVERIFY(d->frameGeometry().width() <= d->screen()->availableGeometry().width());
+        }
+        QCOMPARE(payout.windowTitle(), QString("지급( - 지급금액을 입력하세요)"));
+    }
+
+    // A stay at its longest: every column of the stays list shows whole,
+    // and the dialog still fits the screen.
+    void checkOutShowsWholeStays()
+    {
+        Dm->db()->exec("INSERT INTO Hotel (Gono, Name, PetKinds, PetName, Tel, Handphone, InTime, OutTime) VALUES "
+                       "('0000000000000001', '남궁민수', '골든리트리버', '초코', '031-1234-5678', '010-1234-5678', "
+                       "'2026-12-14', '2026-12-20')");
+        Dm->DbHotel->refresh();
+        TFrmCheckOut d;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        auto* stays = d.findChild<DbGrid*>("Stays");
+        expectWholeColumns(stays, "stays");
+        expectUnelided(stays, "stays");
+        QVERIFY(d.frameGeometry().width() <= d.screen()->availableGeometry().width());
+    }
+
+    // Maximized, the product management screen shows every column of its
+    // vendors, the four account columns included.
+    void vendorListShowsItsAccounts()
+    {
+        Dm->db()->exec("INSERT INTO Company (Code, Sangho, SaNo, Name, Tel, Fax, Damdang, HandPhone, OutPay, InPay, "
+                       "BanPay, JanPay) VALUES (1, '한빛펫유통', '214-81-35790', '박호수', '02-1234-5678', "
+                       "'02-1234-5679', '김담당', '010-6193-0894', 12500000, 98000000, 1250000, 84250000)");
+        Dm->DbCompany->refresh();
+        TFrmSangpumIO screen;
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QApplication::processEvents();
+        QCOMPARE(screen.frameGeometry().size(), screen.screen()->availableGeometry().size());
+        expectWholeColumns(screen.vendorList(), "vendors");
+        expectUnelided(screen.vendorList(), "vendors");
+    }
+
+    // The goods till and the stock-in open large on this screen, within it,
+    // and can be maximized.
+    void goodsDialogsGrowWithTheScreen()
+    {
+        Dm->db()->exec("INSERT INTO Company (Code, Sangho) VALUES (1, '한빛펫유통')");
+        Dm->DbCompany->refresh();
+        TFrmSangpumOut till;
+        TFrmSangpumipgo stockIn;
+        for (QDialog* d : {static_cast<QDialog*>(&till), static_cast<QDialog*>(&stockIn)}) {
+            d->show();
+            QVERIFY(QTest::qWaitForWindowExposed(d));
+            const QRect available = d->screen()->availableGeometry();
+            QVERIFY2(d->width() >= available.width() * 8 / 10, qPrintable(d->windowTitle()));
+            QVERIFY(d->frameGeometry().width() <= available.width());
+            QVERIFY(d->frameGeometry().height() <= available.height());
+            QVERIFY(d->windowFlags() & Qt::WindowMaximizeButtonHint);
+        }
     }
 
     void searchResultsShowWholeValues_data()

@@ -190,6 +190,34 @@ private Q_SLOTS:
         QVERIFY(prompts->entries.isEmpty());
     }
 
+    // Money paid for an animal with no price would be kept as a credit
+    // against what the customer owes: the sale asks first. "No" stores
+    // nothing and leaves the boxes for the price; "yes" stores the credit.
+    void paidWithoutAPriceAsksFirst()
+    {
+        addCustomer(50000, "2026-11-30");
+        appendPet();
+        TFrmPetInput dlg;
+        activate(dlg);
+        box(dlg, "PetName")->setText("두부");
+        typeAndLeave(dlg, "InPay", "30000");
+        QCOMPARE(box(dlg, "MiPay")->text().remove(','), QString("-30000"));
+        prompts->answer(false);
+        button(dlg, "현금 결제")->click();
+        QCOMPARE(prompts->texts("ask"),
+                 QStringList{"판매가가 0원입니다.\r입금액 30,000원이 고객의 미수금에서 빠집니다.\r\r이대로 저장하시겠습니까?"});
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(QApplication::focusWidget(), box(dlg, "SalesPay"));
+        QCOMPARE(petCount(), 0);
+        QCOMPARE(customer(), QString("120000.0|3000.0|50000.0|4.0|2026-11-30"));
+
+        prompts->answer(true);
+        button(dlg, "현금 결제")->click();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(pet("SalesPay || '|' || InPay || '|' || MiPay"), QString("0.0|30000.0|-30000.0"));
+        QCOMPARE(customer(), QString("120000.0|3000.0|20000.0|5.0|2026-12-15"));
+    }
+
     void saleCountsAVisitOnlyAfterTheLastOne_data()
     {
         QTest::addColumn<QString>("typedDate");

@@ -10,6 +10,7 @@
 #include "sales/uClinic.h"
 #include "store/uDm.h"
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -145,6 +146,39 @@ private Q_SLOTS:
         });
         QCOMPARE(TFrmClinic::execute(nullptr), int(QDialog::Rejected));
         QCOMPARE(prompts->texts("dialog"), QStringList({"TFrmClinic"}));
+    }
+
+    // The pet chosen on the customer screen is the one treated, and closing
+    // the pet list without a choice keeps it; the price list, shared with the
+    // price-list screen, opens on its first item, and Home and End move in it.
+    void opensOnTheChosenPetAndTheFirstItem()
+    {
+        QVERIFY(Dm->DbPet->locate("PetName", "두부", false));
+        Dm->DbClinicStyle->last();
+        prompts->onDialog<TFrmClinic>([&](TFrmClinic& d) {
+            d.show();
+            QApplication::setActiveWindow(&d);
+            QVERIFY(QTest::qWaitForWindowActive(&d));
+            auto* pet = box<QComboBox>(d, "PetName");
+            QCOMPARE(pet->currentText(), QString("두부"));
+            pet->setFocus();
+            pet->showPopup();
+            QTRY_VERIFY(pet->view()->isVisible());
+            QTest::keyClick(pet->view(), Qt::Key_Escape);
+            QTRY_VERIFY(!pet->view()->isVisible());
+            QCOMPARE(pet->currentText(), QString("두부"));
+
+            DbGrid* prices = grid(d, "ClinicStyle");
+            QCOMPARE(prices->currentIndex().row(), 0);
+            focus(d, prices);
+            QTest::keyClick(prices, Qt::Key_End);
+            QCOMPARE(Dm->DbClinicStyle->fieldByName("ClinicName").asString(), QString("상담"));
+            QTest::keyClick(prices, Qt::Key_Home);
+            QTest::keyClick(prices, Qt::Key_Return);
+            button(d, "현 금")->click();
+        });
+        QCOMPARE(TFrmClinic::execute(nullptr), int(QDialog::Accepted));
+        QCOMPARE(disk("SELECT PetName || '|' || ClinicName || '|' || OutPay FROM Clinic"), QString("두부|예방접종|20000.0"));
     }
 
     void payWritesOneRowPerLineAndSettlesOnce_data()

@@ -9,6 +9,7 @@
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
 #include "store/Database.h"
+#include "store/TableModel.h"
 #include "store/uDm.h"
 #include <QApplication>
 #include <QComboBox>
@@ -262,6 +263,34 @@ private Q_SLOTS:
                  QString("1| 호텔|80000|1750|0504"));
         QVERIFY(prompts->texts("message").isEmpty());
         QVERIFY(!Dm->DbInoutChk->editing());
+    }
+
+    // The rate list is shared with the price-list screen: it opens on its
+    // first rate whatever row was last added there, so a quick Enter charges
+    // that rate; Home and End move in it. A stay's home number never typed
+    // shows as nothing.
+    void rateListOpensAtItsTop()
+    {
+        addStay("00002", "박둘", "구름", "2024-05-01");
+        Dm->db()->exec("UPDATE Hotel SET Tel = ')-'");
+        Dm->DbHotel->refresh();
+        Dm->DbCarePay->last();
+        prompts->onDialog<TFrmCheckOut>([&](TFrmCheckOut& d) {
+            activate(d);
+            DbGrid* stays = grid(d, "Stays");
+            const int tel = static_cast<store::TableModel*>(stays->model())->columnOf(Dm->DbHotel->fieldIndex("Tel"));
+            QCOMPARE(stays->cellText(stays->model()->index(0, tel)), QString());
+            QTest::keyClick(stays, Qt::Key_Return);
+            DbGrid* rates = grid(d, "CareRates");
+            QVERIFY(rates->isVisible());
+            QCOMPARE(rates->currentIndex().row(), 0);
+            QTest::keyClick(rates, Qt::Key_End);
+            QCOMPARE(Dm->DbCarePay->fieldByName("CareName").asString(), QString("대형"));
+            QTest::keyClick(rates, Qt::Key_Home);
+            QTest::keyClick(rates, Qt::Key_Return);
+            QCOMPARE(amount(d, "Danga") + "|" + amount(d, "OutPay"), QString("20000|60000"));
+        });
+        TFrmCheckOut::execute(nullptr);
     }
 
     // Days and amounts at the edges: the same day is one day, a check-out

@@ -409,6 +409,53 @@ private Q_SLOTS:
         QVERIFY(!sales::saleResult().SaleDone);
     }
 
+    // Esc or the close button with lines gathered asks before dropping them:
+    // "no" keeps the till and its lines, "yes" closes it and writes nothing.
+    // "판매 취소" is a choice already made and drops them without asking.
+    void closingWithLinesAsksFirst()
+    {
+        const QString before = customer();
+        bool closed = false;
+        prompts->onDialog<TFrmSangpumOut>(
+            [&](TFrmSangpumOut& d) {
+                activate(d);
+                scan(d, "8800000000015");
+                scan(d, "8800000000022");
+                QCOMPARE(count("SangpumInTmp"), 2);
+                DbGrid* lineList = box<DbGrid>(d, "SangpumInTmp");
+                prompts->answer(false);
+                QTest::keyClick(lineList, Qt::Key_Escape);
+                QVERIFY(d.isVisible());
+                prompts->answer(false);
+                d.close();
+                QVERIFY(d.isVisible());
+                QCOMPARE(lines(), QString("1/사료 2kg/1/3000.0/3000.0,2/간식 져키/1/1234.0/1234.0"));
+                QCOMPARE(d.total(), 4234.0);
+                prompts->answer(true);
+                QTest::keyClick(lineList, Qt::Key_Escape);
+                closed = !d.isVisible();
+            },
+            ScriptedPrompter::Once);
+        QCOMPARE(TFrmSangpumOut::execute(nullptr), int(QDialog::Rejected));
+        QVERIFY(closed);
+        QCOMPARE(prompts->texts("ask"),
+                 QStringList(3, "판매할 상품이 2건 있습니다.\r\r판매를 취소하고 닫으시겠습니까?"));
+        QCOMPARE(count("SangpumInTmp"), 0);
+        QCOMPARE(count("SangpumOut"), 0);
+        QCOMPARE(customer(), before);
+
+        prompts->clear();
+        prompts->onDialog<TFrmSangpumOut>([&](TFrmSangpumOut& d) {
+            activate(d);
+            scan(d, "8800000000015");
+            button(d, "   판매 취소   ")->click();
+            QVERIFY(!d.isVisible());
+        });
+        QCOMPARE(TFrmSangpumOut::execute(nullptr), int(QDialog::Rejected));
+        QVERIFY(prompts->texts("ask").isEmpty());
+        QCOMPARE(count("SangpumInTmp"), 0);
+    }
+
     void theCustomerScreensF2OpensTheTill()
     {
         bool opened = false;

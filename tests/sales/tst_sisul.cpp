@@ -7,6 +7,7 @@
 #include "sales/Settlement.h"
 #include "sales/uSisul.h"
 #include "store/uDm.h"
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -178,6 +179,50 @@ private Q_SLOTS:
         });
         TFrmSisul::execute(nullptr);
         QCOMPARE(prompts->texts(), QStringList{"TFrmSisul"});
+    }
+
+    // The price list is shared with the price-list screen: it opens on its
+    // first item whatever row was edited there, so a quick Enter charges
+    // that item; Home and End move in it.
+    void priceListOpensAtItsTop()
+    {
+        Dm->DbStyle->last();
+        prompts->onDialog<TFrmSisul>([&](TFrmSisul& d) {
+            activate(d);
+            box(d, "SiSulName")->setFocus();
+            QTRY_VERIFY(d.showingPriceList());
+            QCOMPARE(d.priceList()->currentIndex().row(), 0);
+            QTest::keyClick(d.priceList(), Qt::Key_End);
+            QCOMPARE(Dm->DbStyle->fieldByName("StyleName").asString(), QString("발톱정리"));
+            QTest::keyClick(d.priceList(), Qt::Key_Home);
+            QCOMPARE(Dm->DbStyle->fieldByName("StyleName").asString(), QString("전체미용"));
+            QTest::keyClick(d.priceList(), Qt::Key_Return);
+            QCOMPARE(box(d, "SiSulName")->text(), QString("전체미용"));
+            QCOMPARE(money(d, "OutPay"), 25000.0);
+        });
+        TFrmSisul::execute(nullptr);
+    }
+
+    // The pet chosen on the customer screen is the one groomed; opening the
+    // pet list and closing it without a choice keeps it.
+    void petBoxStartsOnTheChosenPet()
+    {
+        QVERIFY(Dm->DbPet->locate("PetName", "보리", false));
+        prompts->onDialog<TFrmSisul>([&](TFrmSisul& d) {
+            activate(d);
+            auto* pet = box<QComboBox>(d, "PetName");
+            QCOMPARE(pet->currentText(), QString("보리"));
+            pick(d, 0);
+            pet->setFocus();
+            pet->showPopup();
+            QTRY_VERIFY(pet->view()->isVisible());
+            QTest::keyClick(pet->view(), Qt::Key_Escape);
+            QTRY_VERIFY(!pet->view()->isVisible());
+            QCOMPARE(pet->currentText(), QString("보리"));
+            button(d, "적  용")->click();
+        });
+        QCOMPARE(TFrmSisul::execute(nullptr), int(QDialog::Accepted));
+        QCOMPARE(disk("SELECT PetName FROM Inout"), QString("보리"));
     }
 
     // A shop without a price list types the name; entering the box must not

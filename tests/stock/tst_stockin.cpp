@@ -319,6 +319,51 @@ private Q_SLOTS:
                  QString("8|새한상사|0.0|0.0|0.0|0.0"));
     }
 
+    // Esc or the close button with lines gathered asks before dropping them:
+    // "no" keeps the dialog and its lines, "yes" closes it and moves nothing.
+    // "입 고  취 소" is a choice already made and drops them without asking.
+    void closingWithLinesAsksFirst()
+    {
+        bool closed = false;
+        prompts->onDialog<TFrmSangpumipgo>(
+            [&](TFrmSangpumipgo& d) {
+                activate(d);
+                line(d, "8800000000015", "3");
+                line(d, "8800000000022", "2");
+                QCOMPARE(count("SangpumInTmp"), 2);
+                prompts->answer(false);
+                QTest::keyClick(box(d, "Find"), Qt::Key_Escape);
+                QVERIFY(d.isVisible());
+                prompts->answer(false);
+                d.close();
+                QVERIFY(d.isVisible());
+                QCOMPARE(count("SangpumInTmp"), 2);
+                QCOMPARE(d.total(), 5000.0);
+                prompts->answer(true);
+                QTest::keyClick(box<DbGrid>(d, "SangpumInTmp"), Qt::Key_Escape);
+                closed = !d.isVisible();
+            },
+            ScriptedPrompter::Once);
+        QCOMPARE(TFrmSangpumipgo::execute(nullptr), int(QDialog::Rejected));
+        QVERIFY(closed);
+        QCOMPARE(prompts->texts("ask"),
+                 QStringList(3, "입고할 상품이 2건 있습니다.\r\r입고를 취소하고 닫으시겠습니까?"));
+        QCOMPARE(count("SangpumInTmp"), 0);
+        QCOMPARE(movements(), QString());
+        QCOMPARE(stock(), QString("1:5.0,2:0.0"));
+
+        prompts->clear();
+        prompts->onDialog<TFrmSangpumipgo>([&](TFrmSangpumipgo& d) {
+            activate(d);
+            line(d, "8800000000015", "3");
+            button(d, "입 고  취 소")->click();
+            QVERIFY(!d.isVisible());
+        });
+        QCOMPARE(TFrmSangpumipgo::execute(nullptr), int(QDialog::Rejected));
+        QVERIFY(prompts->texts("ask").isEmpty());
+        QCOMPARE(count("SangpumInTmp"), 0);
+    }
+
     void theLabelsButtonWaitsForTheLabelsScreen()
     {
         int printed = -1;
@@ -332,7 +377,7 @@ private Q_SLOTS:
             QPushButton* labels = button(d, " 바코드 인쇄");
             QVERIFY(labels->isEnabled());
             labels->click();
-            QCOMPARE(prompts->texts("message"), QStringList{"인쇄할 상품이 었습니다."});
+            QCOMPARE(prompts->texts("message"), QStringList{"인쇄할 상품이 없습니다."});
             QCOMPARE(printed, -1);
             line(d, "8800000000015", "3");
             labels->click();

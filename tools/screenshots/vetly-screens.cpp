@@ -676,6 +676,8 @@ int main(int argc, char** argv)
 
         // The analysis lists: customers of a number range by name, newest
         // first; the last month's product sales of one staff member by amount.
+        // As it opens, after the cash book used the shared query: empty.
+        {"analyze-empty", true, [] { return new TFrmAnalyze; }, openCustomerList, closeCustomerList},
         {"analyze-customers", true, [] {
              auto* a = new TFrmAnalyze;
              a->kindChosen(0);
