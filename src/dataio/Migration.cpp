@@ -116,6 +116,25 @@ QString shown(const QVariant& v)
     }
 }
 
+// A date text as stored ("YYYY-MM-DD"), empty when it is none. Most come
+// in that form already, checked here without the list import's patterns.
+QString storedDate(const QString& raw)
+{
+    if (raw.size() == 10 && raw[4] == QLatin1Char('-') && raw[7] == QLatin1Char('-')) {
+        int y = 0, m = 0, d = 0;
+        bool digits = true;
+        for (int i : {0, 1, 2, 3})
+            digits = digits && raw[i].isDigit(), y = y * 10 + raw[i].digitValue();
+        for (int i : {5, 6})
+            digits = digits && raw[i].isDigit(), m = m * 10 + raw[i].digitValue();
+        for (int i : {8, 9})
+            digits = digits && raw[i].isDigit(), d = d * 10 + raw[i].digitValue();
+        if (digits)
+            return QDate::isValid(y, m, d) ? raw : QString();
+    }
+    return dataimport::normalizedDate(raw);
+}
+
 // A source value as our field stores it; a null QVariant for NULL. Sets
 // problem (Korean) when it does not fit.
 QVariant convert(const QVariant& v, Type st, const QString& table, const store::FieldDef& f,
@@ -140,7 +159,7 @@ QVariant convert(const QVariant& v, Type st, const QString& table, const store::
                 const QString raw = v.toString();
                 if (blankDate(raw))
                     return raw.size() <= f.size ? QVariant(raw) : QVariant();
-                s = dataimport::normalizedDate(raw);
+                s = storedDate(raw);
                 if (s.isEmpty())
                     return bad(QStringLiteral("%1 '%2'은(는) 날짜가 아닙니다.").arg(label, raw.trimmed()));
             }
