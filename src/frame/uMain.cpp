@@ -13,6 +13,7 @@
 #include "dataio/uAuditLog.h"
 #include "dataio/uDataExport.h"
 #include "dataio/uImport.h"
+#include "dataio/uMigrate.h"
 #include "frame/uLogin.h"
 #include "frame/uToday.h"
 #include "base/IniFile.h"
@@ -185,6 +186,7 @@ void TFrmMain::buildMenu()
     m->addSeparator();
     item(m, QStringLiteral("자료 내보내기"), &TMyMenu::dataExport, true);
     item(m, QStringLiteral("자료 가져오기"), &TMyMenu::dataImport, true);
+    item(m, QStringLiteral("다른 프로그램 자료 가져오기"), &TMyMenu::dataMigrate, true);
     item(m, QStringLiteral("변경 기록"), &TMyMenu::auditLog, true);
 
     m = bar->addMenu(QStringLiteral("도움말"));
@@ -331,6 +333,7 @@ void TMyMenu::backup() { TFrmBackup::execute(m_main); }
 void TMyMenu::rebuild() { TFrmDataRebuild::execute(m_main); }
 void TMyMenu::restore() { TFrmRestore::execute(m_main); }
 void TMyMenu::dataImport() { TFrmImport::execute(m_main); }
+void TMyMenu::dataMigrate() { TFrmMigrate::execute(m_main); }
 // Refuses the restricted level itself, with its message.
 void TMyMenu::auditLog() { TFrmAuditLog::execute(m_main); }
 void TMyMenu::dataExport() { TFrmDataExport::execute(m_main); }

@@ -72,6 +72,7 @@ public:
     void rebuild();
     void restore();
     void dataImport();
+    void dataMigrate();
     void auditLog();
     void dataExport();
     void products();
