@@ -83,22 +83,42 @@ IniFile::Section& IniFile::add(const QString& section)
     return m_sections.last();
 }
 
+// A section's keys are few as a rule and are then searched in a row; a hash
+// is kept only for a section that grows past that (a hash per section would
+// cost more than the file itself for many small sections).
+constexpr int kIndexedKeys = 16;
+
+int IniFile::keyAt(const Section& s, const QString& key)
+{
+    if (s.entries.size() > kIndexedKeys)
+        return s.index.value(fold(key), -1);
+    const QString k = key.trimmed();
+    for (int i = 0; i < s.entries.size(); ++i)
+        if (s.entries[i].first.compare(k, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
 void IniFile::put(Section& s, const QString& key, const QString& value)
 {
-    const QString k = fold(key);
-    const auto it = s.index.constFind(k);
-    if (it != s.index.constEnd()) {
-        s.entries[*it].second = value;
+    const int at = keyAt(s, key);
+    if (at >= 0) {
+        s.entries[at].second = value;
         return;
     }
-    s.index.insert(k, int(s.entries.size()));
     s.entries.append({key.trimmed(), value});
+    if (s.entries.size() == kIndexedKeys + 1) {
+        for (int i = 0; i < s.entries.size(); ++i)
+            s.index.insert(fold(s.entries[i].first), i);
+    } else if (s.entries.size() > kIndexedKeys + 1) {
+        s.index.insert(fold(key), int(s.entries.size() - 1));
+    }
 }
 
 const QString* IniFile::lookup(const Section& s, const QString& key)
 {
-    const auto it = s.index.constFind(fold(key));
-    return it == s.index.constEnd() ? nullptr : &s.entries[*it].second;
+    const int at = keyAt(s, key);
+    return at < 0 ? nullptr : &s.entries[at].second;
 }
 
 const IniFile::Section* IniFile::find(const QString& section) const

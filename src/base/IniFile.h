@@ -46,7 +46,7 @@ private:
     struct Section {
         QString name;
         QList<QPair<QString, QString>> entries;
-        QHash<QString, int> index;   // folded key -> entry
+        QHash<QString, int> index;   // folded key -> entry, for a section of many keys
     };
     // Looked up through folded names, so a file of any number of sections
     // or keys loads in time linear in its size.
@@ -56,6 +56,7 @@ private:
     Section& add(const QString& section);
     static void put(Section& s, const QString& key, const QString& value);
     static const QString* lookup(const Section& s, const QString& key);
+    static int keyAt(const Section& s, const QString& key);
     void parse(const QString& text);
 
     QString m_path;

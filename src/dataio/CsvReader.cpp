@@ -173,6 +173,15 @@ SourceTable read(const QByteArray& bytes, const ReadControl& control)
             field += c;
             continue;
         }
+        // An empty line costs nothing: a file of line breaks is no list.
+        if ((c == QLatin1Char('\n') || c == QLatin1Char('\r')) && rec.fields.isEmpty() && field.isEmpty()
+            && !fieldQuoted) {
+            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            rec.line = ++line;
+            recordStart = i + 1;
+            continue;
+        }
         if (c == QLatin1Char('"') && field.isEmpty() && !fieldQuoted) {
             inQuotes = true;
             fieldQuoted = true;

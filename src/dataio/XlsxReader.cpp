@@ -163,6 +163,15 @@ QString attr(const QXmlStreamReader& x, const char* name)
     return {};
 }
 
+// The same without a copy, for the sheet's cells: valid while attributes lives.
+QStringView attrView(const QXmlStreamAttributes& attributes, QLatin1String name)
+{
+    for (const QXmlStreamAttribute& a : attributes)
+        if (a.name() == name)
+            return a.value();
+    return {};
+}
+
 } // namespace
 
 Workbook::Workbook(const QString& path, const ReadControl& control) : m_path(path)
@@ -324,29 +333,32 @@ SourceTable Workbook::sheet(int index, const ReadControl& control) const
         if ((++elements & 0x3FFF) == 0)
             control.step(x.characterOffset(), bytes.size());
         if (x.name() == QLatin1String("row")) {
+            const QXmlStreamAttributes attributes = x.attributes();
+            const QStringView rowText = attrView(attributes, QLatin1String("r"));
             bool ok = false;
-            const qint64 r = attr(x, "r").toLongLong(&ok);
+            const qint64 r = rowText.toLongLong(&ok);
             row = ok && r > 0 ? int(qMin<qint64>(r, limits::kSheetRows + 1)) : row + 1;
             if (row > limits::kSheetRows)
-                outside(QStringLiteral("%1행").arg(ok ? attr(x, "r") : QString::number(row)));
+                outside(QStringLiteral("%1행").arg(ok ? rowText.toString() : QString::number(row)));
             col = -1;
         } else if (x.name() == QLatin1String("c")) {
+            const QXmlStreamAttributes attributes = x.attributes();
             int c = -1;
             int r = 0;
-            const QString ref = attr(x, "r");
+            const QStringView ref = attrView(attributes, QLatin1String("r"));
             switch (cellRef(ref, &c, &r)) {
             case Ref::Ok:
                 col = c;
                 break;
             case Ref::Outside:
-                outside(ref);
+                outside(ref.toString());
             case Ref::Bad:
                 if (++col >= limits::kColumns)
                     outside(columnName(col) + QString::number(row));
                 break;
             }
-            const QString type = attr(x, "t");
-            const QString styleText = attr(x, "s");
+            const QString type = attrView(attributes, QLatin1String("t")).toString();
+            const QStringView styleText = attrView(attributes, QLatin1String("s"));
             const int style = styleText.isEmpty() ? 0 : styleText.toInt();
             bool hasFormula = false;
             bool hasValue = false;
@@ -369,13 +381,13 @@ SourceTable Workbook::sheet(int index, const ReadControl& control) const
                     inlineText = richText(x);
                 }
             }
-            const QString where = columnName(col) + QString::number(row);
+            auto where = [&] { return columnName(col) + QString::number(row); };
             if (hasFormula && !hasValue) {
                 if (++cellCount > limits::kCells)
                     tooManyCells();
                 problems << Problem{row, QStringLiteral("수식의 값이 저장되어 있지 않습니다(%1 칸). 엑셀에서 파일을 열어 "
                                                         "다시 저장한 뒤 가져오세요.")
-                                             .arg(where)};
+                                             .arg(where())};
                 continue;
             }
             if (!hasValue)
@@ -394,7 +406,7 @@ SourceTable Workbook::sheet(int index, const ReadControl& control) const
             } else if (type == QLatin1String("b")) {
                 text = raw.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
             } else if (type == QLatin1String("e")) {
-                problems << Problem{row, QStringLiteral("%1 칸의 값이 오류(%2)입니다.").arg(where, raw.left(40))};
+                problems << Problem{row, QStringLiteral("%1 칸의 값이 오류(%2)입니다.").arg(where(), raw.left(40))};
                 continue;
             } else if (type == QLatin1String("str")) {
                 text = unescaped(raw);

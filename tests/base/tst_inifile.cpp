@@ -298,17 +298,23 @@ void TestIniFile::manySectionsStayFoundAfterErasing()
     QByteArray text;
     for (int i = 0; i < 2000; ++i)
         text += QStringLiteral("[Sec%1]\nKey=%1\n").arg(i).toUtf8();
-    text += "[sec7]\nkey=seven\nMore=1\n";
+    text += "[sec7]\nkey=seven\nMore=1\n[Big]\n";
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral("K%1=%1\n").arg(i).toUtf8();
+    text += "k3=again\nk39 = last\n";
     writeRaw(path, text);
 
     IniFile ini(path);
-    QCOMPARE(ini.sections().size(), 2000);
+    QCOMPARE(ini.sections().size(), 2001);
+    QCOMPARE(ini.keys(QStringLiteral("big")).size(), 40);
+    QCOMPARE(ini.readString(QStringLiteral("BIG"), QStringLiteral("K3")), QStringLiteral("again"));
+    QCOMPARE(ini.readString(QStringLiteral("BIG"), QStringLiteral("K39")), QStringLiteral("last"));
     QCOMPARE(ini.readString(QStringLiteral("SEC7"), QStringLiteral("KEY")), QStringLiteral("seven"));
     QCOMPARE(ini.keys(QStringLiteral("Sec7")), (QStringList{QStringLiteral("Key"), QStringLiteral("More")}));
     ini.eraseSection(QStringLiteral("sec5"));
     ini.eraseSection(QStringLiteral("nothing"));
     QVERIFY(!ini.hasSection(QStringLiteral("Sec5")));
-    QCOMPARE(ini.sections().size(), 1999);
+    QCOMPARE(ini.sections().size(), 2000);
     QCOMPARE(ini.readString(QStringLiteral("Sec6"), QStringLiteral("Key")), QStringLiteral("6"));
     QCOMPARE(ini.readString(QStringLiteral("Sec1999"), QStringLiteral("Key")), QStringLiteral("1999"));
     ini.writeString(QStringLiteral("sec1999"), QStringLiteral("key"), QStringLiteral("last"));
@@ -316,7 +322,7 @@ void TestIniFile::manySectionsStayFoundAfterErasing()
     QVERIFY2(ini.save(), qPrintable(ini.errorString()));
 
     const IniFile again(path);
-    QCOMPARE(again.sections().size(), 2000);
+    QCOMPARE(again.sections().size(), 2001);
     QCOMPARE(again.sections().last(), QStringLiteral("Sec5"));
     QCOMPARE(again.readString(QStringLiteral("Sec1999"), QStringLiteral("Key")), QStringLiteral("last"));
     QCOMPARE(again.keys(QStringLiteral("Sec1999")), QStringList{QStringLiteral("Key")});
