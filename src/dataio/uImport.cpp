@@ -247,6 +247,7 @@ void TFrmImport::openFile(const QString& path)
         if (m_book)
             m_sheet->addItems(m_book->sheetNames());
         m_sheet->setEnabled(m_book && m_book->sheetNames().size() > 1);
+        m_shownSheet = 0;
         m_filling = false;
         showSource();
     });
@@ -256,8 +257,24 @@ void TFrmImport::readSheet(int index)
 {
     SourceTable source;
     xlsximport::Workbook* book = m_book.get();
-    if (!readAside([&](const ReadControl& control) { source = book->sheet(index, control); }))
+    // A sheet not read leaves the choice on the sheet the screen shows.
+    auto back = [this] {
+        m_filling = true;
+        m_sheet->setCurrentIndex(m_shownSheet);
+        m_filling = false;
+    };
+    bool done = false;
+    try {
+        done = readAside([&](const ReadControl& control) { source = book->sheet(index, control); });
+    } catch (...) {
+        back();
+        throw;
+    }
+    if (!done) {
+        back();
         return;
+    }
+    m_shownSheet = index;
     m_source = source;
     m_done = false;
     showSource();

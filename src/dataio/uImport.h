@@ -72,4 +72,5 @@ private:
     bool m_loaded = false;
     bool m_done = false;   // this file went in: not a second time
     bool m_filling = false;
+    int m_shownSheet = 0;  // the sheet m_source holds
 };
