@@ -59,36 +59,66 @@ void IniFile::parse(const QString& text)
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             const QString name = line.mid(1, line.size() - 2).trimmed();
             current = find(name);
-            if (!current) {
-                m_sections.append(Section{name, {}});
-                current = &m_sections.last();
-            }
+            if (!current)
+                current = &add(name);
             continue;
         }
         const int eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0 || !current)
             continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        bool replaced = false;
-        for (auto& e : current->entries) {
-            if (e.first.compare(key, Qt::CaseInsensitive) == 0) {
-                e.second = value;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced)
-            current->entries.append({key, value});
+        put(*current, line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
     }
 }
 
 IniFile::Section* IniFile::find(const QString& section)
 {
-    for (auto& s : m_sections)
-        if (s.name.compare(section.trimmed(), Qt::CaseInsensitive) == 0)
-            return &s;
-    return nullptr;
+    const auto it = m_index.constFind(fold(section));
+    return it == m_index.constEnd() ? nullptr : &m_sections[*it];
+}
+
+IniFile::Section& IniFile::add(const QString& section)
+{
+    m_index.insert(fold(section), int(m_sections.size()));
+    m_sections.append(Section{section.trimmed(), {}, {}});
+    return m_sections.last();
+}
+
+// A section's keys are few as a rule and are then searched in a row; a hash
+// is kept only for a section that grows past that (a hash per section would
+// cost more than the file itself for many small sections).
+constexpr int kIndexedKeys = 16;
+
+int IniFile::keyAt(const Section& s, const QString& key)
+{
+    if (s.entries.size() > kIndexedKeys)
+        return s.index.value(fold(key), -1);
+    const QString k = key.trimmed();
+    for (int i = 0; i < s.entries.size(); ++i)
+        if (s.entries[i].first.compare(k, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void IniFile::put(Section& s, const QString& key, const QString& value)
+{
+    const int at = keyAt(s, key);
+    if (at >= 0) {
+        s.entries[at].second = value;
+        return;
+    }
+    s.entries.append({key.trimmed(), value});
+    if (s.entries.size() == kIndexedKeys + 1) {
+        for (int i = 0; i < s.entries.size(); ++i)
+            s.index.insert(fold(s.entries[i].first), i);
+    } else if (s.entries.size() > kIndexedKeys + 1) {
+        s.index.insert(fold(key), int(s.entries.size() - 1));
+    }
+}
+
+const QString* IniFile::lookup(const Section& s, const QString& key)
+{
+    const int at = keyAt(s, key);
+    return at < 0 ? nullptr : &s.entries[at].second;
 }
 
 const IniFile::Section* IniFile::find(const QString& section) const
@@ -99,9 +129,8 @@ const IniFile::Section* IniFile::find(const QString& section) const
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const
 {
     if (const Section* s = find(section))
-        for (const auto& e : s->entries)
-            if (e.first.compare(key.trimmed(), Qt::CaseInsensitive) == 0)
-                return e.second;
+        if (const QString* v = lookup(*s, key))
+            return *v;
     return def;
 }
 
@@ -114,11 +143,8 @@ int IniFile::readInteger(const QString& section, const QString& key, int def) co
 
 bool IniFile::hasKey(const QString& section, const QString& key) const
 {
-    if (const Section* s = find(section))
-        for (const auto& e : s->entries)
-            if (e.first.compare(key.trimmed(), Qt::CaseInsensitive) == 0)
-                return true;
-    return false;
+    const Section* s = find(section);
+    return s && lookup(*s, key);
 }
 
 bool IniFile::hasSection(const QString& section) const { return find(section) != nullptr; }
@@ -144,22 +170,13 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
 {
     // Stored trimmed, as parse() reads them, so a name written with blanks is
     // the same entry before and after a save.
-    const QString name = key.trimmed();
     Section* s = find(section);
-    if (!s) {
-        m_sections.append(Section{section.trimmed(), {}});
-        s = &m_sections.last();
-    }
+    if (!s)
+        s = &add(section);
     // A value is one line; a line break would split it into a bogus key.
     QString clean = value;
     clean.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    for (auto& e : s->entries) {
-        if (e.first.compare(name, Qt::CaseInsensitive) == 0) {
-            e.second = clean;
-            return;
-        }
-    }
-    s->entries.append({name, clean});
+    put(*s, key, clean);
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value)
@@ -169,11 +186,13 @@ void IniFile::writeInteger(const QString& section, const QString& key, int value
 
 void IniFile::eraseSection(const QString& section)
 {
+    const auto it = m_index.constFind(fold(section));
+    if (it == m_index.constEnd())
+        return;
+    m_sections.removeAt(*it);
+    m_index.clear();
     for (int i = 0; i < m_sections.size(); ++i)
-        if (m_sections[i].name.compare(section.trimmed(), Qt::CaseInsensitive) == 0) {
-            m_sections.removeAt(i);
-            return;
-        }
+        m_index.insert(fold(m_sections[i].name), i);
 }
 
 bool IniFile::save()

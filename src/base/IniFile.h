@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -45,14 +46,23 @@ private:
     struct Section {
         QString name;
         QList<QPair<QString, QString>> entries;
+        QHash<QString, int> index;   // folded key -> entry, for a section of many keys
     };
+    // Looked up through folded names, so a file of any number of sections
+    // or keys loads in time linear in its size.
+    static QString fold(const QString& name) { return name.trimmed().toCaseFolded(); }
     Section* find(const QString& section);
     const Section* find(const QString& section) const;
+    Section& add(const QString& section);
+    static void put(Section& s, const QString& key, const QString& value);
+    static const QString* lookup(const Section& s, const QString& key);
+    static int keyAt(const Section& s, const QString& key);
     void parse(const QString& text);
 
     QString m_path;
     LoadStatus m_status = LoadStatus::Missing;
     QList<Section> m_sections;
+    QHash<QString, int> m_index;   // folded section name -> m_sections
     QString m_error;
     bool m_damaged = false;
 };

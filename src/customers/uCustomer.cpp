@@ -3,6 +3,7 @@
 #include "customers/uYeyak.h"
 #include "customers/CustomerRules.h"
 #include "customers/Deletion.h"
+#include "customers/PetPhoto.h"
 #include "customers/ReservationAlert.h"
 #include "customers/uGoFind.h"
 #include "customers/uGoInput.h"
@@ -27,7 +28,6 @@
 #include "platform/Prompter.h"
 #include "store/uDm.h"
 #include <QApplication>
-#include <QBuffer>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -794,20 +794,20 @@ void TFrmCustomer::photoClicked()
         if (!f.open(QIODevice::ReadOnly))
             return;
         bytes = f.readAll();
-        if (QImage::fromData(bytes, "BMP").isNull())
-            return;
-    } else if (format == "jpeg" || format == "jpg") {
-        const QImage img = reader.read();
+        const QImage img = QImage::fromData(bytes, "BMP");
         if (img.isNull())
             return;
-        // Pictures are kept as bitmaps, as the shop's older data holds them.
-        QBuffer buf(&bytes);
-        buf.open(QIODevice::WriteOnly);
-        if (!img.save(&buf, "BMP"))
-            return;
+        // A bitmap the screen shows whole goes in as it is; a larger one is
+        // made small like any other photo.
+        if (!petPhotoFits(img.size()))
+            bytes = petPhotoForStore(img);
+    } else if (format == "jpeg" || format == "jpg") {
+        bytes = petPhotoForStore(reader.read());
     } else {
         return; // not a picture we keep: nothing stored
     }
+    if (bytes.isEmpty())
+        return;
     Table* p = Dm->DbPet;
     p->edit();
     p->fieldByName(QStringLiteral("Pic")).setBytes(bytes);

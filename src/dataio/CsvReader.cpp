@@ -2,6 +2,7 @@
 #include "store/Error.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStringDecoder>
 
 namespace csvimport {
@@ -9,6 +10,9 @@ namespace csvimport {
 using dataimport::Problem;
 using dataimport::SourceRow;
 using dataimport::SourceTable;
+using dataimport::ReadControl;
+using dataimport::tooLarge;
+namespace limits = dataimport::limits;
 
 namespace {
 
@@ -32,6 +36,14 @@ struct Record {
     QStringList fields;
     bool quoted = false;   // any field was quoted: "" alone is still a value
 };
+
+QString count(qint64 n) { return QLocale(QLocale::Korean).toString(n); }
+
+bool formulaStart(QChar c)
+{
+    return c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('@')
+        || c == QLatin1Char('\t') || c == QLatin1Char('\r');
+}
 
 bool blank(const Record& r)
 {
@@ -73,8 +85,21 @@ QString decode(const QByteArray& bytes)
     return text;
 }
 
-SourceTable read(const QByteArray& bytes)
+QString unguarded(const QString& value)
 {
+    if (!value.startsWith(QLatin1Char('\'')))
+        return value;
+    qsizetype i = 1;
+    while (i < value.size() && value.at(i) == QLatin1Char('\''))
+        ++i;
+    return i < value.size() && formulaStart(value.at(i)) ? value.mid(1) : value;
+}
+
+SourceTable read(const QByteArray& bytes, const ReadControl& control)
+{
+    if (bytes.size() > limits::kTextBytes)
+        tooLarge(QStringLiteral("목록 파일은 %1 MB까지 가져올 수 있습니다.").arg(limits::kTextBytes >> 20));
+    control.step(0, 1);
     const QString text = decode(bytes);
     if (text.isNull())
         throw store::Error(notText());
@@ -88,21 +113,40 @@ SourceTable read(const QByteArray& bytes)
     bool inQuotes = false;
     bool fieldQuoted = false;
     const int n = int(text.size());
+    int recordStart = 0;
+    qint64 cells = 0;
+    int kept = 0;
 
     auto endField = [&] {
-        rec.fields << field;
+        if (rec.fields.size() >= limits::kColumns)
+            tooLarge(QStringLiteral("%1번째 줄의 열이 %2개를 넘습니다.").arg(rec.line).arg(count(limits::kColumns)));
+        if (++cells > limits::kCells)
+            tooLarge(QStringLiteral("값이 %1개를 넘습니다.").arg(count(limits::kCells)));
+        rec.fields << unguarded(field);
         rec.quoted |= fieldQuoted;
         field.clear();
         fieldQuoted = false;
     };
-    auto endRecord = [&](int nextLine) {
+    auto endRecord = [&](int nextLine, int nextStart) {
         endField();
-        records << rec;
+        // Empty lines cost nothing to keep: a file of line breaks is no list.
+        if (!blank(rec)) {
+            if (++kept > limits::kRows)
+                tooLarge(QStringLiteral("값이 있는 줄이 %1개를 넘습니다.").arg(count(limits::kRows)));
+            records << rec;
+        } else {
+            cells -= rec.fields.size();
+        }
         rec = Record();
         rec.line = nextLine;
+        recordStart = nextStart;
     };
 
     for (int i = 0; i < n; ++i) {
+        if ((i & 0xFFFF) == 0)
+            control.step(i, n);
+        if (i - recordStart > limits::kRecordChars)
+            tooLarge(QStringLiteral("%1번째 줄이 %2자를 넘습니다.").arg(rec.line).arg(count(limits::kRecordChars)));
         const QChar c = text.at(i);
         if (inQuotes) {
             if (c == QLatin1Char('"')) {
@@ -129,6 +173,15 @@ SourceTable read(const QByteArray& bytes)
             field += c;
             continue;
         }
+        // An empty line costs nothing: a file of line breaks is no list.
+        if ((c == QLatin1Char('\n') || c == QLatin1Char('\r')) && rec.fields.isEmpty() && field.isEmpty()
+            && !fieldQuoted) {
+            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            rec.line = ++line;
+            recordStart = i + 1;
+            continue;
+        }
         if (c == QLatin1Char('"') && field.isEmpty() && !fieldQuoted) {
             inQuotes = true;
             fieldQuoted = true;
@@ -138,7 +191,7 @@ SourceTable read(const QByteArray& bytes)
             if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
                 ++i;
             ++line;
-            endRecord(line);
+            endRecord(line, i + 1);
         } else {
             field += c;
         }
@@ -148,7 +201,7 @@ SourceTable read(const QByteArray& bytes)
     if (inQuotes)
         problems << Problem{rec.line, QStringLiteral("따옴표(\")가 닫히지 않았습니다.")};
     else if (!field.isEmpty() || fieldQuoted || !rec.fields.isEmpty())
-        endRecord(line);
+        endRecord(line, n);
 
     SourceTable out;
     for (const Record& r : records) {
@@ -175,16 +228,17 @@ SourceTable read(const QByteArray& bytes)
     return out;
 }
 
-SourceTable readFile(const QString& path)
+SourceTable readFile(const QString& path, const ReadControl& control)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw store::Error(QStringLiteral("파일을 읽을 수 없습니다.\r\r%1\r%2").arg(path, f.errorString()));
-    const QByteArray bytes = f.readAll();
+    // One byte past the ceiling tells a file too large, whatever its size says.
+    const QByteArray bytes = f.read(limits::kTextBytes + 1);
     if (f.error() != QFileDevice::NoError)
         throw store::Error(QStringLiteral("파일을 읽을 수 없습니다.\r\r%1\r%2").arg(path, f.errorString()));
     try {
-        return read(bytes);
+        return read(bytes, control);
     } catch (const store::Error& e) {
         throw store::Error(QStringLiteral("%1\r\r%2").arg(e.text(), QFileInfo(path).fileName()));
     }

@@ -201,6 +201,27 @@ void appendCsvField(QByteArray& out, const char* s, int n)
     out += '"';
 }
 
+// A text a spreadsheet would take for a formula ("=", "+", "-", "@", a tab
+// or CR first) goes into the CSV file behind a "'", which the spreadsheet
+// shows as text; so does one that already starts with quotes before such a
+// character, so that the import, taking one quote off exactly these, gets
+// every value back as it was.
+void appendCsvText(QByteArray& out, const char* s, int n)
+{
+    int i = 0;
+    while (i < n && s[i] == '\'')
+        ++i;
+    if (i < n && s[i] != 0 && std::strchr("=+-@\t\r", s[i]) != nullptr) {
+        QByteArray guarded;
+        guarded.reserve(n + 1);
+        guarded += '\'';
+        guarded.append(s, n);
+        appendCsvField(out, guarded.constData(), int(guarded.size()));
+        return;
+    }
+    appendCsvField(out, s, n);
+}
+
 // A text as a cell takes it: the spreadsheet reads "_x0041_" as an escaped
 // character, so a literal one gets its underscore escaped; cut at the cell's
 // length (never inside a surrogate pair). Most texts pass untouched.
@@ -312,6 +333,9 @@ QByteArray readme(const QList<TableCount>& tables, int sheetRows)
                         "(CSV 파일에는 전부 있습니다).\r\n")
              .arg(QLocale(QLocale::Korean).toString(kCellChars));
     s += QStringLiteral("  <표 이름>.csv  표마다 하나. UTF-8(BOM), 쉼표 구분, 1행은 필드 이름.\r\n");
+    s += QStringLiteral("      =, +, -, @, 탭, CR 로 시작하는 글자 값은 스프레드시트가 수식으로 실행하지 않도록 "
+                        "앞에 작은따옴표(')를 붙였습니다(그 앞에 이미 작은따옴표가 있는 값도 하나 더 붙습니다). "
+                        "Vetly의 자료 가져오기는 이 따옴표를 떼고 읽습니다.\r\n");
     s += QStringLiteral("  %1/<표 이름>/<필드>_<키>.<확장자>  사진 등 이진 자료. 시트와 CSV의 그 칸에는 이 파일의 "
                         "경로가 적혀 있습니다.\r\n")
              .arg(kFilesFolder);
@@ -513,7 +537,7 @@ private:
                 case SQLITE_TEXT: {
                     const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
                     const int n = sqlite3_column_bytes(s, c);
-                    appendCsvField(out, t, n);
+                    appendCsvText(out, t, n);
                     if (n > 0)
                         check(worksheet_write_string(ws, row, lxw_col_t(c), cellText(t, n, scratch), nullptr));
                     break;

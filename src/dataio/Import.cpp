@@ -263,9 +263,12 @@ Plan prepare(Target t, const SourceTable& source, const Mapping& mapping)
         QVariantList values(plan.fields.size());
         QHash<QString, QString> given;
         for (auto it = column.cbegin(); it != column.cend(); ++it) {
-            const QString v = src.cells.value(it.value()).trimmed();
+            const QString raw = src.cells.value(it.value());
+            const QString v = raw.trimmed();
+            // A memo is kept as written: its line breaks and indents are its
+            // content, and an export of it reads back the same.
             if (!v.isEmpty())
-                given.insert(it.key(), v);
+                given.insert(it.key(), def.field(it.key())->type == store::FieldType::Memo ? raw : v);
         }
         auto problem = [&](const QString& text) { plan.problems << Problem{src.line, text}; };
 

@@ -5,6 +5,10 @@
 #include "platform/Prompter.h"
 #include "store/Error.h"
 #include <QComboBox>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <QProgressDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -169,18 +173,70 @@ void TFrmImport::chooseFile()
     });
 }
 
+bool TFrmImport::readAside(const std::function<void(const ReadControl&)>& read)
+{
+    std::atomic<bool> cancel{false};
+    std::atomic<int> permille{0};
+    std::exception_ptr error;
+    bool cancelled = false;
+    ReadControl control;
+    control.cancel = &cancel;
+    control.progress = [&permille](int p) { permille.store(p, std::memory_order_relaxed); };
+
+    QProgressDialog progress(QStringLiteral("파일을 읽고 있습니다..."), QStringLiteral("취    소"), 0, 1000, this);
+    progress.setWindowTitle(windowTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+
+    connect(&progress, &QProgressDialog::canceled, &progress, [&cancel] { cancel = true; });
+
+    QEventLoop loop;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            read(control);
+        } catch (const Cancelled&) {
+            cancelled = true;
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }));
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer tick;
+    // Esc and closing the window leave the dialog cancelled without a signal.
+    connect(&tick, &QTimer::timeout, &progress, [&] {
+        if (progress.wasCanceled())
+            cancel = true;
+        else
+            progress.setValue(permille.load(std::memory_order_relaxed));
+    });
+    tick.start(100);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    if (error)
+        std::rethrow_exception(error);
+    return !cancelled;
+}
+
 void TFrmImport::openFile(const QString& path)
 {
     guarded(this, [this, path] {
         // Read everything first: a file that cannot be read leaves the screen as it was.
         std::unique_ptr<xlsximport::Workbook> book;
         SourceTable source;
-        if (looksLikeZip(path) || path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
-            book = std::make_unique<xlsximport::Workbook>(path);
-            source = book->sheet(0);
-        } else {
-            source = csvimport::readFile(path);
-        }
+        const bool workbook = looksLikeZip(path) || path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive);
+        const bool done = readAside([&](const ReadControl& control) {
+            if (workbook) {
+                book = std::make_unique<xlsximport::Workbook>(path, control);
+                source = book->sheet(0, control);
+            } else {
+                source = csvimport::readFile(path, control);
+            }
+        });
+        if (!done)
+            return;
         m_book = std::move(book);
         m_source = source;
         m_loaded = true;
@@ -191,6 +247,7 @@ void TFrmImport::openFile(const QString& path)
         if (m_book)
             m_sheet->addItems(m_book->sheetNames());
         m_sheet->setEnabled(m_book && m_book->sheetNames().size() > 1);
+        m_shownSheet = 0;
         m_filling = false;
         showSource();
     });
@@ -198,7 +255,26 @@ void TFrmImport::openFile(const QString& path)
 
 void TFrmImport::readSheet(int index)
 {
-    SourceTable source = m_book->sheet(index);
+    SourceTable source;
+    xlsximport::Workbook* book = m_book.get();
+    // A sheet not read leaves the choice on the sheet the screen shows.
+    auto back = [this] {
+        m_filling = true;
+        m_sheet->setCurrentIndex(m_shownSheet);
+        m_filling = false;
+    };
+    bool done = false;
+    try {
+        done = readAside([&](const ReadControl& control) { source = book->sheet(index, control); });
+    } catch (...) {
+        back();
+        throw;
+    }
+    if (!done) {
+        back();
+        return;
+    }
+    m_shownSheet = index;
     m_source = source;
     m_done = false;
     showSource();

@@ -1,6 +1,7 @@
 #pragma once
 #include "dataio/Import.h"
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -38,13 +39,17 @@ public:
 public Q_SLOTS:
     // "파일 찾기": the file choice, then openFile().
     void chooseFile();
-    // Reads a CSV or workbook; a file that cannot be read is said and the
-    // screen keeps what it showed.
+    // Reads a CSV or workbook off the window's thread, with its progress and
+    // "취소"; a file that cannot be read is said, and the screen keeps what
+    // it showed then, as it does when the reading is called off.
     void openFile(const QString& path);
     // "가져오기": the question, the writing, the result.
     void importClicked();
 
 private:
+    // Runs read on a thread of its own while the progress shows; false when
+    // it was called off. What read throws is thrown here.
+    bool readAside(const std::function<void(const dataimport::ReadControl&)>& read);
     void readSheet(int index);
     void showSource();
     void recheck();
@@ -67,4 +72,5 @@ private:
     bool m_loaded = false;
     bool m_done = false;   // this file went in: not a second time
     bool m_filling = false;
+    int m_shownSheet = 0;  // the sheet m_source holds
 };

@@ -25,6 +25,7 @@ private slots:
     void readsUtf16WithBom();
     void fullDiskKeepsTheOldFile();
     void junkIsKeptAsideBeforeSaving();
+    void manySectionsStayFoundAfterErasing();
 
 private:
     QString file(const QString& name) const { return m_dir->filePath(name); }
@@ -274,7 +275,8 @@ void TestIniFile::fullDiskKeepsTheOldFile()
 void TestIniFile::junkIsKeptAsideBeforeSaving()
 {
     const QString path = file(QStringLiteral("Vetly.ini"));
-    const QByteArray junk("\x00\x13\x8f garbage \xff\x00 no sections here", 36);
+    static const char raw[] = "\x00\x13\x8f garbage \xff\x00 no sections here";
+    const QByteArray junk(raw, sizeof raw - 1);
     writeRaw(path, junk);
     IniFile ini(path);
     QCOMPARE(ini.status(), IniFile::LoadStatus::Ok);
@@ -285,6 +287,46 @@ void TestIniFile::junkIsKeptAsideBeforeSaving()
     QFile aside(path + QStringLiteral(".bad"));
     QVERIFY(aside.open(QIODevice::ReadOnly));
     QCOMPARE(aside.readAll(), junk);
+}
+
+// Sections and keys are found through an index (a file of tens of thousands
+// of sections loads in linear time); a repeated section still merges, a
+// repeated key still wins, and erasing a section leaves the others found.
+void TestIniFile::manySectionsStayFoundAfterErasing()
+{
+    const QString path = file(QStringLiteral("Vetly.ini"));
+    QByteArray text;
+    for (int i = 0; i < 2000; ++i)
+        text += QStringLiteral("[Sec%1]\nKey=%1\n").arg(i).toUtf8();
+    text += "[sec7]\nkey=seven\nMore=1\n[Big]\n";
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral("K%1=%1\n").arg(i).toUtf8();
+    text += "k3=again\nk39 = last\n";
+    writeRaw(path, text);
+
+    IniFile ini(path);
+    QCOMPARE(ini.sections().size(), 2001);
+    QCOMPARE(ini.keys(QStringLiteral("big")).size(), 40);
+    QCOMPARE(ini.readString(QStringLiteral("BIG"), QStringLiteral("K3")), QStringLiteral("again"));
+    QCOMPARE(ini.readString(QStringLiteral("BIG"), QStringLiteral("K39")), QStringLiteral("last"));
+    QCOMPARE(ini.readString(QStringLiteral("SEC7"), QStringLiteral("KEY")), QStringLiteral("seven"));
+    QCOMPARE(ini.keys(QStringLiteral("Sec7")), (QStringList{QStringLiteral("Key"), QStringLiteral("More")}));
+    ini.eraseSection(QStringLiteral("sec5"));
+    ini.eraseSection(QStringLiteral("nothing"));
+    QVERIFY(!ini.hasSection(QStringLiteral("Sec5")));
+    QCOMPARE(ini.sections().size(), 2000);
+    QCOMPARE(ini.readString(QStringLiteral("Sec6"), QStringLiteral("Key")), QStringLiteral("6"));
+    QCOMPARE(ini.readString(QStringLiteral("Sec1999"), QStringLiteral("Key")), QStringLiteral("1999"));
+    ini.writeString(QStringLiteral("sec1999"), QStringLiteral("key"), QStringLiteral("last"));
+    ini.writeString(QStringLiteral("Sec5"), QStringLiteral("Key"), QStringLiteral("back"));
+    QVERIFY2(ini.save(), qPrintable(ini.errorString()));
+
+    const IniFile again(path);
+    QCOMPARE(again.sections().size(), 2001);
+    QCOMPARE(again.sections().last(), QStringLiteral("Sec5"));
+    QCOMPARE(again.readString(QStringLiteral("Sec1999"), QStringLiteral("Key")), QStringLiteral("last"));
+    QCOMPARE(again.keys(QStringLiteral("Sec1999")), QStringList{QStringLiteral("Key")});
+    QCOMPARE(again.readString(QStringLiteral("Sec5"), QStringLiteral("Key")), QStringLiteral("back"));
 }
 
 QTEST_APPLESS_MAIN(TestIniFile)

@@ -2,6 +2,7 @@
 // reader, the reservation alert, pet photos and the lists it shows.
 #include "DiskReader.h"
 #include "ScreenFixture.h"
+#include "customers/PetPhoto.h"
 #include "customers/uCustomer.h"
 #include "customers/uGoFind.h"
 #include "customers/uGoInput.h"
@@ -324,6 +325,54 @@ private Q_SLOTS:
             QVERIFY(dm->DbHotel->locate("Gono", c.gono, false));
             QCOMPARE(cell(screen.hotelList(), dm->DbHotel, "Tel", dm->DbHotel->recNo() - 1), c.shown);
         }
+    }
+
+    // A phone photo went in as a bitmap of its full size (tens of MB per
+    // pet); it is stored scaled to the screen's 200 x 130 with its shape.
+    void largePhotosAreStoredSmall_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("stored");
+        QTest::newRow("4000x4000 jpeg") << "JPEG" << QSize(4000, 4000) << QSize(130, 130);
+        QTest::newRow("wide bitmap") << "BMP" << QSize(1000, 200) << QSize(200, 40);
+        QTest::newRow("tall jpeg") << "JPEG" << QSize(300, 1300) << QSize(30, 130);
+    }
+    void largePhotosAreStoredSmall()
+    {
+        QFETCH(QString, format);
+        QFETCH(QSize, size);
+        QFETCH(QSize, stored);
+        addCustomer("00001", "김철수");
+        addPet("초코");
+        TFrmCustomer screen;
+        QTemporaryDir dir;
+        QImage img(size, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        const QString file = dir.filePath("big." + format.toLower());
+        QVERIFY(img.save(file, format.toLatin1()));
+
+        prompts->answer(file);
+        screen.photoClicked();
+        const QByteArray bytes = dm->DbPet->fieldByName("Pic").asBytes();
+        QVERIFY(bytes.startsWith("BM")); // still the kind older pictures are
+        const QImage back = QImage::fromData(bytes);
+        QCOMPARE(back.size(), stored);
+        const QColor mid = back.pixelColor(stored.width() / 2, stored.height() / 2);
+        QVERIFY2(mid.blue() > 240 && mid.red() < 16 && mid.green() < 16, qPrintable(mid.name())); // JPEG is near
+        QVERIFY2(bytes.size() <= 200 * 130 * 3 + 1024, qPrintable(QString::number(bytes.size())));
+    }
+
+    // A see-through picture given to the store (as another import may) is
+    // flattened on white, not on black.
+    void photoTransparencyBecomesWhite()
+    {
+        QImage img(400, 260, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        const QImage back = QImage::fromData(petPhotoForStore(img));
+        QCOMPARE(back.size(), QSize(200, 130));
+        QCOMPARE(back.pixelColor(10, 10), QColor(Qt::white));
+        QVERIFY(petPhotoForStore(QImage()).isEmpty());
     }
 
     void showsTheCurrentCustomer()

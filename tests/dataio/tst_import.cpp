@@ -11,10 +11,14 @@
 #include "store/Error.h"
 #include "store/Table.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <xlsxwriter.h>
 
@@ -66,6 +70,62 @@ QList<QStringList> select(const QString& sql)
 
 int count(const QString& table) { return select(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table))[0][0].toInt(); }
 
+// A workbook of one sheet, "S", from its sheet part and optional shared
+// strings, zipped as a spreadsheet program would.
+QString workbookFrom(const QString& path, const QByteArray& sheet, const QByteArray& shared = {},
+                     const QList<QPair<QString, QByteArray>>& more = {})
+{
+    QTemporaryDir parts;
+    QList<ziparchive::InputFile> files;
+    int n = 0;
+    auto put = [&](const QString& name, const QByteArray& text) {
+        const QString file = parts.filePath(QString::number(n++));
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+            qFatal("cannot write a test part");
+        files << ziparchive::InputFile{file, name, {}};
+    };
+    put(QStringLiteral("xl/workbook.xml"),
+        "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+        "<sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+    put(QStringLiteral("xl/_rels/workbook.xml.rels"),
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"x\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
+    put(QStringLiteral("xl/worksheets/sheet1.xml"),
+        "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+            + sheet + "</worksheet>");
+    if (!shared.isEmpty())
+        put(QStringLiteral("xl/sharedStrings.xml"),
+            "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + shared
+                + "</sst>");
+    for (const auto& m : more)
+        put(m.first, m.second);
+    ziparchive::write(path, files);
+    return path;
+}
+
+QByteArray repeated(const QByteArray& piece, int times)
+{
+    QByteArray out;
+    out.reserve(piece.size() * times);
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+void expectTooLarge(const std::function<void()>& read, const QString& what)
+{
+    try {
+        read();
+        QFAIL("a file beyond the limits was read");
+    } catch (const store::Error& e) {
+        QVERIFY2(e.text().startsWith(QStringLiteral("파일이 너무 커서 가져올 수 없습니다.")), qPrintable(e.text()));
+        QVERIFY2(e.text().contains(what), qPrintable(e.text()));
+    }
+}
+
+
 void addCustomer(const QString& gono, const QString& name)
 {
     customer::appendNewCustomer(gono, name);
@@ -100,6 +160,14 @@ private slots:
     void cleanPets();
     void failureMidwayWritesNothing();
     void ownExportMapsItself();
+    void hostileCsv_data();
+    void hostileCsv();
+    void hostileWorkbook_data();
+    void hostileWorkbook();
+    void unusedPartsAreNotRead();
+    void workbookEscapes_data();
+    void workbookEscapes();
+    void readsCanBeCalledOff();
 
 private:
     std::unique_ptr<ShopFixture> m_shop;
@@ -130,6 +198,10 @@ void TstImport::csvVariants_data()
         << QStringLiteral("\n성명,전화,주소\n김,1\n이,2,서울,x\n\n,,\n박,3,부산\n").toUtf8()
         << QStringList{QStringLiteral("성명"), QStringLiteral("전화"), QStringLiteral("주소")}
         << QStringList{QStringLiteral("7:박|3|부산")} << QList<int>{3, 4};
+    QTest::newRow("quote put before formula-looking values")
+        << QStringLiteral("성명,메모\n'=HYPERLINK(\"x\"),\"'-1,2\"\n'@SUM(1),''+a\n'abc,'\n").toUtf8() << QStringList{QStringLiteral("성명"), QStringLiteral("메모")}
+        << QStringList{QStringLiteral("2:=HYPERLINK(\"x\")|-1,2"), QStringLiteral("3:@SUM(1)|'+a"), QStringLiteral("4:'abc|'")}
+        << QList<int>{};
     QTest::newRow("quote never closed")
         << QStringLiteral("성명,메모\n김,\"열린 채\n끝").toUtf8() << nameTel.mid(0, 1) + QStringList{QStringLiteral("메모")}
         << QStringList{} << QList<int>{2};
@@ -422,6 +494,163 @@ void TstImport::ownExportMapsItself()
     QCOMPARE(rememberedMapping(Target::Customers, header), (Mapping{"Name", "Chuimi"}));
     QCOMPARE(rememberedMapping(Target::Pets, header), (Mapping{"", ""}));
     QCOMPARE(rememberedMapping(Target::Customers, QStringList{QStringLiteral("이름")}), (Mapping{"Name"}));
+}
+
+
+// Each file below is small or cheap to make; read whole and unchecked, each
+// took gigabytes or minutes. Each is refused as too large, saying which limit.
+void TstImport::hostileCsv_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("one long line") << QByteArray("성명\n") + QByteArray(limits::kRecordChars + 10, 'a')
+                                   << QStringLiteral("2번째 줄이");
+    QTest::newRow("quote never closed over a long rest")
+        << QByteArray("성명\n\"") + repeated("a\n", limits::kRecordChars / 2 + 10) << QStringLiteral("2번째 줄이");
+    QTest::newRow("too many lines") << QByteArray("성명\n") + repeated("a\n", limits::kRows + 1)
+                                    << QStringLiteral("줄이 100,000개를");
+    QTest::newRow("wider than XFD") << QByteArray("성명") + QByteArray(limits::kColumns, ',')
+                                    << QStringLiteral("1번째 줄의 열이");
+    QTest::newRow("too many values") << repeated("a" + QByteArray(1000, ',') + "\n", int(limits::kCells / 1000) + 1)
+                                     << QStringLiteral("값이 2,000,000개를");
+}
+
+void TstImport::hostileCsv()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, what);
+    expectTooLarge([&] { csvimport::read(bytes); }, what);
+}
+
+void TstImport::hostileWorkbook_data()
+{
+    QTest::addColumn<QByteArray>("sheet");
+    QTest::addColumn<QString>("what");
+    const QByteArray title = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>성명</t></is></c></row>";
+    QTest::newRow("twelve-letter reference")
+        << title + "<row r=\"2\"><c r=\"AAAAAAAAAAAA2\"><v>1</v></c></row></sheetData>" << QStringLiteral("AAAAAAAAAAAA2");
+    QTest::newRow("header out to ZZZZZZ")
+        << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>성명</t></is></c><c r=\"ZZZZZZ1\" "
+                      "t=\"inlineStr\"><is><t>x</t></is></c></row></sheetData>")
+        << QStringLiteral("ZZZZZZ1");
+    QTest::newRow("cells without references past XFD")
+        << title + "<row r=\"2\">" + repeated("<c><v>1</v></c>", limits::kColumns + 1) + "</row></sheetData>"
+        << QStringLiteral("XFE2");
+    QTest::newRow("row past the last")
+        << title + "<row r=\"99999999999\"><c><v>1</v></c></row></sheetData>" << QStringLiteral("99999999999");
+    QTest::newRow("merge of two billion rows")
+        << title + "</sheetData><mergeCells><mergeCell ref=\"A1:A2000000000\"/></mergeCells>"
+        << QStringLiteral("A1:A2000000000");
+    QTest::newRow("merges over a million rows")
+        << title + "</sheetData><mergeCells>" + repeated("<mergeCell ref=\"A2:B1048576\"/>", 3) + "</mergeCells>"
+        << QStringLiteral("병합된 셀이");
+    QTest::newRow("too many lines")
+        << title + repeated("<row><c><v>1</v></c></row>", limits::kRows + 1) + "</sheetData>"
+        << QStringLiteral("줄이 100,000개를");
+    // A wide header costs a cell per row in every row under it.
+    QTest::newRow("wide header over many rows")
+        << "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>성명</t></is></c><c r=\"XFD1\" t=\"inlineStr\"><is><t>x</t></is></c></row>"
+               + repeated("<row><c><v>1</v></c></row>", 200) + "</sheetData>"
+        << QStringLiteral("값이 2,000,000개를");
+}
+
+void TstImport::hostileWorkbook()
+{
+    QFETCH(QByteArray, sheet);
+    QFETCH(QString, what);
+    const QString path = workbookFrom(m_shop->home->file(QStringLiteral("hostile.xlsx")), sheet);
+    expectTooLarge([&] { xlsximport::Workbook(path).sheet(0); }, what);
+}
+
+void TstImport::unusedPartsAreNotRead()
+{
+    // Parts no sheet needs are never unpacked: a damaged picture or a huge
+    // unused sheet does not stop the list, and costs nothing.
+    QByteArray noise(256 * 1024, Qt::Uninitialized);
+    quint32 seed = 7;
+    for (char& c : noise)
+        c = char((seed = seed * 1103515245u + 12345u) >> 24);
+    const QString path = workbookFrom(m_shop->home->file(QStringLiteral("parts.xlsx")),
+                                      "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>성명</t></is></c></row>"
+                                      "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c></row></sheetData>",
+                                      "<si><t>김철수</t></si>", {{QStringLiteral("xl/media/noise.xml"), noise}});
+    // Noise does not compress: its bytes stand in the archive as they are,
+    // so spoiling some spoils that part alone.
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray zip = f.readAll();
+    const qsizetype at = zip.indexOf(noise.mid(100000, 32));
+    QVERIFY(at > 0);
+    for (int i = 0; i < 32; ++i)
+        zip[at + i] = char(~zip[at + i]);
+    QVERIFY(f.seek(0));
+    QCOMPARE(f.write(zip), zip.size());
+    f.close();
+    QCOMPARE(rowsOf(xlsximport::Workbook(path).sheet(0)), QStringList{QStringLiteral("2:김철수")});
+
+    // The parts a sheet needs count against the ceiling by what they unpack to.
+    const QByteArray strings = repeated("<si><t>" + QByteArray(1000, 'a') + "</t></si>",
+                                        int(limits::kWorkbookBytes / 1000) + 1);
+    const QString big = workbookFrom(m_shop->home->file(QStringLiteral("big.xlsx")),
+                                     "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData>", strings);
+    QVERIFY(QFileInfo(big).size() < 1024 * 1024);
+    expectTooLarge([&] { xlsximport::Workbook{big}; }, QStringLiteral("64 MB"));
+}
+
+void TstImport::workbookEscapes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("CR LF") << QStringLiteral("첫줄_x000D_\n둘째") << QStringLiteral("첫줄\r\n둘째");
+    QTest::newRow("escaped underscore") << QStringLiteral("_x005F_x0041_") << QStringLiteral("_x0041_");
+    QTest::newRow("lower-case hex, two in a row") << QStringLiteral("a_x000d__x000a_b") << QStringLiteral("a\r\nb");
+    QTest::newRow("surrogate pair") << QStringLiteral("_xD83D__xDC36_") << QStringLiteral("\U0001F436");
+    QTest::newRow("not escapes") << QStringLiteral("_x12_ _xGGGG_ _x0041 a_x") << QStringLiteral("_x12_ _xGGGG_ _x0041 a_x");
+}
+
+void TstImport::workbookEscapes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, value);
+    QCOMPARE(xlsximport::unescaped(text), value);
+    // In shared, inline and formula texts alike.
+    const QByteArray t = text.toHtmlEscaped().toUtf8();
+    const QString path = workbookFrom(
+        m_shop->home->file(QStringLiteral("escapes.xlsx")),
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>b</t></is></c>"
+        "<c r=\"C1\" t=\"inlineStr\"><is><t>c</t></is></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" t=\"inlineStr\"><is><t>" + t
+            + "</t></is></c><c r=\"C2\" t=\"str\"><f>A2</f><v>" + t + "</v></c></row></sheetData>",
+        "<si><t xml:space=\"preserve\">" + t + "</t></si>");
+    const SourceTable s = xlsximport::Workbook(path).sheet(0);
+    QCOMPARE(s.rows.size(), 1);
+    QCOMPARE(s.rows[0].cells, (QStringList{value, value, value}));
+}
+
+void TstImport::readsCanBeCalledOff()
+{
+    const QString csv = m_shop->home->file(QStringLiteral("list.csv"));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("성명\n") + repeated("김철수\n", 50000));
+    f.close();
+    const QString book = workbookFrom(m_shop->home->file(QStringLiteral("list.xlsx")),
+                                      "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>성명</t></is></c></row></sheetData>");
+
+    QList<int> seen;
+    ReadControl control;
+    control.progress = [&seen](int p) { seen << p; };
+    QCOMPARE(csvimport::readFile(csv, control).rows.size(), 50000);
+    QVERIFY(seen.size() > 2);
+    QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));
+    QVERIFY(seen.last() > 500 && seen.last() <= 1000);
+
+    std::atomic<bool> cancel{true};
+    control.cancel = &cancel;
+    QVERIFY_THROWS_EXCEPTION(Cancelled, csvimport::readFile(csv, control));
+    QVERIFY_THROWS_EXCEPTION(Cancelled, xlsximport::Workbook(book, control));
+    xlsximport::Workbook opened(book);
+    QVERIFY_THROWS_EXCEPTION(Cancelled, opened.sheet(0, control));
 }
 
 QTEST_GUILESS_MAIN(TstImport)

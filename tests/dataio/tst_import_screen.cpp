@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QtTest>
@@ -51,6 +53,7 @@ private slots:
     void mapPreviewConfirmAndKeep();
     void unreadableFileKeepsTheScreen();
     void workbookSheetsAndTarget();
+    void tooLargeOrCalledOffKeepsTheScreen();
 
 private:
     QString writeFile(const QString& name, const QByteArray& bytes)
@@ -157,6 +160,44 @@ void TstImportScreen::workbookSheetsAndTarget()
     // No customer 1 in the shop yet.
     QCOMPARE(items(dlg.problemList()), QStringList{QStringLiteral("2번째 줄: 고객번호 00001인 고객이 없습니다. 고객을 먼저 가져오세요.")});
     QVERIFY(!dlg.importButton()->isEnabled());
+}
+
+void TstImportScreen::tooLargeOrCalledOffKeepsTheScreen()
+{
+    const QString good = writeFile(QStringLiteral("good.csv"), QByteArray("Name,Handphone\n A,010\n"));
+    const QString huge = writeFile(QStringLiteral("huge.csv"), "Name\n" + QByteArray(1100000, 'a'));
+    QByteArray lines = "Name,Memo\n";
+    for (int i = 0; i < 90000; ++i)
+        lines += "김철수,\"" + QByteArray(200, 'm') + "\"\n";
+    const QString big = writeFile(QStringLiteral("big.csv"), lines);
+    TFrmImport dlg;
+    dlg.openFile(good);
+
+    dlg.openFile(huge);
+    QCOMPARE(m_shop->prompts.texts(QStringLiteral("error")).size(), 1);
+    QVERIFY2(m_shop->prompts.last().startsWith(QStringLiteral("파일이 너무 커서 가져올 수 없습니다.")),
+             qPrintable(m_shop->prompts.last()));
+    QCOMPARE(dlg.findChild<QLineEdit*>()->text(), good);
+
+    // 취소 while the file is read aside: nothing said, nothing changed.
+    bool found = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        if (auto* p = dlg.findChild<QProgressDialog*>())
+            if (auto* button = p->findChild<QPushButton*>()) {
+                found = true;
+                button->click();
+            }
+    });
+    dlg.openFile(big);
+    QVERIFY(found);
+    QCOMPARE(m_shop->prompts.texts(QStringLiteral("error")).size(), 1);
+    QCOMPARE(dlg.findChild<QLineEdit*>()->text(), good);
+    QCOMPARE(dlg.mappingGrid()->rowCount(), 2);
+
+    // Uninterrupted, the same file is read.
+    dlg.openFile(big);
+    QCOMPARE(dlg.findChild<QLineEdit*>()->text(), big);
+    QCOMPARE(dlg.mappingGrid()->rowCount(), 2);
 }
 
 QTEST_MAIN(TstImportScreen)
