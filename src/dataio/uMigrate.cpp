@@ -1,4 +1,5 @@
 #include "dataio/uMigrate.h"
+#include "customers/PetPhoto.h"
 #include "base/ProgramDir.h"
 #include "dataio/AuditLog.h"
 #include "platform/Guard.h"
@@ -29,27 +30,16 @@ using namespace migration;
 namespace {
 
 const QString kNone = QStringLiteral("(가져오지 않음)");
-constexpr int kPhotoWidth = 200;
-constexpr int kPhotoHeight = 130;
 
 } // namespace
 
 QByteArray migrationPhoto(const QByteArray& bytes)
 {
     QImage img = QImage::fromData(bytes);
+    // A graphic blob may carry a small header of its own before the picture.
     if (img.isNull() && bytes.size() > 8)
         img = QImage::fromData(bytes.mid(8));
-    if (img.isNull())
-        return {};
-    if (img.width() > kPhotoWidth || img.height() > kPhotoHeight)
-        img = img.scaled(kPhotoWidth, kPhotoHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QByteArray out;
-    QBuffer buf(&out);
-    buf.open(QIODevice::WriteOnly);
-    // Pictures are kept as bitmaps, as the pet screen stores them.
-    if (!img.convertToFormat(QImage::Format_RGB32).save(&buf, "BMP"))
-        return {};
-    return out;
+    return petPhotoForStore(img);
 }
 
 std::optional<int> runMigrateOption(int argc, char* argv[])
