@@ -67,6 +67,8 @@
 #include "analysis/SalesChart.h"
 #include "analysis/uSalesChart.h"
 #include "frame/uToday.h"
+#include "dataio/uMigrate.h"
+#include "ParadoxShop.h"
 #include "settings/uClinicStyle.h"
 #include "settings/uDamdang.h"
 #include "settings/uSetup.h"
@@ -727,6 +729,17 @@ int main(int argc, char** argv)
                                        QStringLiteral("기간: %1 ~ %2").arg(first.toString(Qt::ISODate), last.toString(Qt::ISODate)),
                                        {[services] { return salescharts::servicesChart(services); },
                                         [payments] { return salescharts::paymentsChart(payments); }});
+         }, {}, {}},
+        // A shop's history brought from Paradox tables: the demo shop's
+        // customers, pets and grooming written out, mapped and dry-run.
+        {"migrate", false, [] {
+             static QTemporaryDir dir;
+             paradoxtest::writeShopAsParadox(*Dm->db(), dir.path(),
+                                             {QStringLiteral("Gomast"), QStringLiteral("Pet"), QStringLiteral("Inout")});
+             auto* w = new TFrmMigrate;
+             w->openDir(dir.path());
+             w->dryRunClicked();
+             return w;
          }, {}, {}},
         {"chart-goods", true, [] {
              QSqlQuery q = Dm->db()->prepare(QStringLiteral("SELECT MAX(GDate) FROM SangpumOut"));
