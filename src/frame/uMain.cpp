@@ -141,7 +141,10 @@ QAction* TFrmMain::item(QMenu* menu, const QString& caption, void (TMyMenu::*fn)
     // every desktop reports that, so the activation steps run here as well.
     if (fn)
         connect(a, &QAction::triggered, this, [this, fn] {
-            guarded(this, [this, fn] { (m_menu->*fn)(); });
+            // The inner function takes the menu, not this window: GCC 12 with
+            // AddressSanitizer read a nested lambda's captured this from a wrong address.
+            TMyMenu* menu = m_menu;
+            guarded(this, [menu, fn] { (menu->*fn)(); });
             if (!m_closing && isVisible())
                 formActivate();
         });
