@@ -8,7 +8,7 @@
 // ratio are printed.
 #include "BareSqlite.h"
 #include "analysis/Analyze.h"
-#include "analysis/uAnalyze.h"
+#include "analysis/ui/uAnalyze.h"
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
 #include "shopgen.h"

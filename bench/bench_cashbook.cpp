@@ -14,7 +14,7 @@
 // showing its first page.
 #include "BareSqlite.h"
 #include "cashbook/CashBook.h"
-#include "cashbook/uAccountPrint.h"
+#include "cashbook/ui/uAccountPrint.h"
 #include "platform/report/Render.h"
 #include "platform/report/Report.h"
 #include "platform/report/uPreview.h"

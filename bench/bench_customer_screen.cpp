@@ -1,7 +1,7 @@
 // The customer screen on a shop of real size: opening it, and moving from one
 // customer to the next with the detail panel and the six lists following
 // (each move runs the event loop so the grids repaint). Whole-run timing.
-#include "customers/uCustomer.h"
+#include "customers/ui/uCustomer.h"
 #include "platform/uSkin.h"
 #include "shopgen.h"
 #include "store/CreateDB.h"

@@ -4,7 +4,7 @@
 #include "platform/report/Render.h"
 #include "platform/report/Report.h"
 #include "shopgen.h"
-#include "stock/uSangpumManagePrint.h"
+#include "stock/ui/uSangpumManagePrint.h"
 #include "store/Error.h"
 #include "store/uDm.h"
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "analysis/DailySummary.h"
 #include "analysis/SalesChart.h"
 #include "analysis/Today.h"
-#include "analysis/uSalesChart.h"
+#include "analysis/ui/uSalesChart.h"
 #include "base/Clock.h"
 #include "frame/uToday.h"
 #include "shopgen.h"

@@ -1,4 +1,4 @@
-#include "dataio/uMigrate.h"
+#include "dataio/ui/uMigrate.h"
 #include "frame/Application.h"
 #include "web/uDspWeb.h"
 

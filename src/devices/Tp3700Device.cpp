@@ -4,7 +4,7 @@
 #include "base/uCommon.h"
 #include "devices/PortMap.h"
 #include "devices/Tp3700Terminal.h"
-#include "frame/SellerInfo.h"
+#include "settings/SellerInfo.h"
 #include <QTimer>
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "frame/uAbout.h"
 #include "platform/Pictures.h"
-#include "frame/SellerInfo.h"
+#include "settings/SellerInfo.h"
 #include "base/uCommon.h"
 #include <QEvent>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "frame/BackupReminder.h"
+#include "maintenance/BackupReminder.h"
 #include <cstdlib>
 
 namespace backupreminder {

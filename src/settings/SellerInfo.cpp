@@ -1,4 +1,4 @@
-#include "frame/SellerInfo.h"
+#include "settings/SellerInfo.h"
 #include "base/IniFile.h"
 #include "base/ProgramDir.h"
 #include <QRegularExpression>

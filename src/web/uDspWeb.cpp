@@ -1,5 +1,5 @@
 #include "web/uDspWeb.h"
-#include "messaging/uWebPage.h"
+#include "messaging/ui/uWebPage.h"
 #include "platform/Guard.h"
 #include "platform/Prompter.h"
 

@@ -5,8 +5,8 @@
 // and texts (laid out and in a PDF), and the dialog's settings and messages.
 #include "ScreenFixture.h"
 #include "analysis/PostLabels.h"
-#include "analysis/uLabel.h"
-#include "analysis/uPrnLabel.h"
+#include "analysis/ui/uLabel.h"
+#include "analysis/ui/uPrnLabel.h"
 #include "base/IniFile.h"
 #include "base/ProgramDir.h"
 #include "platform/report/Render.h"

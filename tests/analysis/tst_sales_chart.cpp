@@ -4,8 +4,8 @@
 // panel's lists, clicks and hidden amounts.
 #include "ScreenFixture.h"
 #include "analysis/DailySummary.h"
-#include "analysis/uAnalyze.h"
-#include "analysis/uSalesChart.h"
+#include "analysis/ui/uAnalyze.h"
+#include "analysis/ui/uSalesChart.h"
 #include "base/Clock.h"
 #include "base/IniFile.h"
 #include "base/Login.h"

@@ -4,7 +4,7 @@
 #include "ScreenFixture.h"
 #include "ScreenHelpers.h"
 #include "cashbook/CashBook.h"
-#include "cashbook/uAccountPrint.h"
+#include "cashbook/ui/uAccountPrint.h"
 #include "platform/Inputs.h"
 #include "platform/report/Render.h"
 #include "platform/report/Report.h"

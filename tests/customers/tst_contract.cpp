@@ -3,7 +3,7 @@
 #include "DiskReader.h"
 #include "ScreenFixture.h"
 #include "ScreenHelpers.h"
-#include "customers/uContract.h"
+#include "customers/ui/uContract.h"
 #include "platform/DbNavigator.h"
 #include "platform/report/Render.h"
 #include "platform/report/Report.h"

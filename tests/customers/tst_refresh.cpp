@@ -1,8 +1,8 @@
 // The yearly refresh dialog, the greeting check and its window.
 #include "DiskReader.h"
 #include "ScreenFixture.h"
-#include "customers/uBirthDayCalcu.h"
-#include "customers/uMessage.h"
+#include "customers/ui/uBirthDayCalcu.h"
+#include "customers/ui/uMessage.h"
 #include "base/Clock.h"
 #include "platform/Prompter.h"
 #include "store/uDm.h"

@@ -5,7 +5,7 @@
 #include "base/Clock.h"
 #include "base/Login.h"
 #include "dataio/AuditLog.h"
-#include "dataio/uAuditLog.h"
+#include "dataio/ui/uAuditLog.h"
 #include "frame/uMain.h"
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"

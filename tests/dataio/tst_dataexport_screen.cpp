@@ -3,7 +3,7 @@
 #include "ScreenFixture.h"
 #include "base/IniFile.h"
 #include "base/Login.h"
-#include "dataio/uDataExport.h"
+#include "dataio/ui/uDataExport.h"
 #include "frame/uMain.h"
 #include "store/Database.h"
 #include <QAction>

@@ -1,7 +1,7 @@
 // The import screen: the mapping grid, the preview, the problems, the
 // confirmation and the kept mapping; a file that cannot be read.
 #include "ScreenFixture.h"
-#include "dataio/uImport.h"
+#include "dataio/ui/uImport.h"
 #include "store/Database.h"
 #include <QComboBox>
 #include <QFile>

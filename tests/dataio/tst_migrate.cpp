@@ -5,7 +5,7 @@
 #include "ShopFixture.h"
 #include "base/ProgramDir.h"
 #include "dataio/Migration.h"
-#include "dataio/uMigrate.h"
+#include "dataio/ui/uMigrate.h"
 #include "store/Database.h"
 #include "store/Error.h"
 #include <QBuffer>

@@ -3,7 +3,7 @@
 // without tables.
 #include "ParadoxWriter.h"
 #include "ScreenFixture.h"
-#include "dataio/uMigrate.h"
+#include "dataio/ui/uMigrate.h"
 #include "store/Database.h"
 #include <QComboBox>
 #include <QPlainTextEdit>

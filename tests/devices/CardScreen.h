@@ -2,8 +2,8 @@
 // grooming sale that the card line follows, the issue count on disk.
 #pragma once
 #include "ScreenFixture.h"
-#include "customers/uCustomer.h"
-#include "sales/uSisul.h"
+#include "customers/ui/uCustomer.h"
+#include "sales/ui/uSisul.h"
 #include "store/Query.h"
 #include "store/Table.h"
 #include "store/uDm.h"

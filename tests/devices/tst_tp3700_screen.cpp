@@ -5,11 +5,11 @@
 #include "ScreenFixture.h"
 #include "base/IniFile.h"
 #include "base/ProgramDir.h"
-#include "customers/uCustomer.h"
+#include "customers/ui/uCustomer.h"
 #include "devices/CardSession.h"
 #include "devices/CounterDevice.h"
 #include "platform/Prompter.h"
-#include "sales/uSisul.h"
+#include "sales/ui/uSisul.h"
 #include "store/Query.h"
 #include "store/uDm.h"
 #include <QDialog>

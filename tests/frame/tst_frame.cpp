@@ -2,10 +2,10 @@
 #include "ScreenFixture.h"
 #include "base/Login.h"
 #include "frame/Application.h"
-#include "frame/SellerInfo.h"
+#include "settings/SellerInfo.h"
 #include "frame/uLogin.h"
 #include "frame/uMain.h"
-#include "maintenance/uAutoBackup.h"
+#include "maintenance/ui/uAutoBackup.h"
 #include "platform/Prompter.h"
 #include "store/uDm.h"
 #include <QAction>

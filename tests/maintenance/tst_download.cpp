@@ -8,7 +8,7 @@
 #include "base/ProgramDir.h"
 #include "frame/uMain.h"
 #include "maintenance/Download.h"
-#include "maintenance/uDownload.h"
+#include "maintenance/ui/uDownload.h"
 #include "platform/Prompter.h"
 #include "store/Database.h"
 #include "store/Table.h"

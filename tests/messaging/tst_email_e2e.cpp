@@ -2,7 +2,7 @@
 // loopback: what a shop sees in its lists, and what arrives.
 #include "ScreenFixture.h"
 #include "SmtpServer.h"
-#include "messaging/uEmail.h"
+#include "messaging/ui/uEmail.h"
 
 #include <QJsonObject>
 #include <QLineEdit>

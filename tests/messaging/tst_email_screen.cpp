@@ -5,7 +5,7 @@
 #include "base/IniFile.h"
 #include "base/ProgramDir.h"
 #include "messaging/MailSender.h"
-#include "messaging/uEmail.h"
+#include "messaging/ui/uEmail.h"
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>

@@ -5,7 +5,7 @@
 #include "ScreenFixture.h"
 #include "XroshotSim.h"
 #include "messaging/XroshotHttpClient.h"
-#include "messaging/uXroshot.h"
+#include "messaging/ui/uXroshot.h"
 #include "store/Query.h"
 #include "store/uDm.h"
 

@@ -7,7 +7,7 @@
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"
 #include "sales/Settlement.h"
-#include "sales/uClinic.h"
+#include "sales/ui/uClinic.h"
 #include "store/uDm.h"
 #include <QApplication>
 #include <QAbstractItemView>

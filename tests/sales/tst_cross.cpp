@@ -2,7 +2,7 @@
 #include "DiskReader.h"
 #include "ScreenFixture.h"
 #include "sales/Settlement.h"
-#include "sales/uCross.h"
+#include "sales/ui/uCross.h"
 #include "platform/Inputs.h"
 #include "store/Database.h"
 #include "store/uDm.h"

@@ -4,8 +4,8 @@
 #include "ScreenFixture.h"
 #include "platform/Inputs.h"
 #include "sales/Settlement.h"
-#include "sales/uInPay.h"
-#include "sales/uServicePoint.h"
+#include "sales/ui/uInPay.h"
+#include "sales/ui/uServicePoint.h"
 #include "store/uDm.h"
 #include <QApplication>
 #include <QComboBox>

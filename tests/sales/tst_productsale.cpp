@@ -4,12 +4,12 @@
 #include "DiskReader.h"
 #include "ScreenFixture.h"
 #include "base/IniFile.h"
-#include "customers/uCustomer.h"
+#include "customers/ui/uCustomer.h"
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
 #include "sales/Settlement.h"
-#include "sales/uSangpumOut.h"
-#include "stock/uGoodsPicker.h"
+#include "sales/ui/uSangpumOut.h"
+#include "stock/ui/uGoodsPicker.h"
 #include "store/uDm.h"
 #include <QApplication>
 #include <QComboBox>

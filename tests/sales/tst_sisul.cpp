@@ -5,7 +5,7 @@
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
 #include "sales/Settlement.h"
-#include "sales/uSisul.h"
+#include "sales/ui/uSisul.h"
 #include "store/uDm.h"
 #include <QAbstractItemView>
 #include <QApplication>

@@ -5,10 +5,10 @@
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"
-#include "settings/uCarePay.h"
-#include "settings/uClinicStyle.h"
-#include "settings/uDamdang.h"
-#include "settings/uStyle.h"
+#include "settings/ui/uCarePay.h"
+#include "settings/ui/uClinicStyle.h"
+#include "settings/ui/uDamdang.h"
+#include "settings/ui/uStyle.h"
 #include "store/uDm.h"
 #include <QApplication>
 #include <QInputMethodEvent>

@@ -5,10 +5,10 @@
 #include "base/Login.h"
 #include "platform/DbControls.h"
 #include "platform/Prompter.h"
-#include "settings/uSetup.h"
-#include "settings/uUser.h"
-#include "settings/uUserInput.h"
-#include "settings/uUserList.h"
+#include "settings/ui/uSetup.h"
+#include "settings/ui/uUser.h"
+#include "settings/ui/uUserInput.h"
+#include "settings/ui/uUserList.h"
 #include "store/uDm.h"
 #include <QApplication>
 #include <QComboBox>

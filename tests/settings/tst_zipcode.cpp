@@ -5,8 +5,8 @@
 #include "platform/DbControls.h"
 #include "platform/Prompter.h"
 #include "settings/ZipImport.h"
-#include "settings/uPostFind.h"
-#include "settings/uZipcode.h"
+#include "settings/ui/uPostFind.h"
+#include "settings/ui/uZipcode.h"
 #include "store/uDm.h"
 #include <QDir>
 #include <QFile>

@@ -8,7 +8,7 @@
 #include "platform/report/uPreview.h"
 #include "stock/Barcode.h"
 #include "stock/Labels.h"
-#include "stock/uBarPrint.h"
+#include "stock/ui/uBarPrint.h"
 #include "store/uDm.h"
 #include <QLineEdit>
 #include <QProgressBar>

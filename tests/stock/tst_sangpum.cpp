@@ -4,7 +4,7 @@
 #include "platform/DbControls.h"
 #include "platform/Prompter.h"
 #include "stock/Barcode.h"
-#include "stock/uSangpum.h"
+#include "stock/ui/uSangpum.h"
 #include "store/uDm.h"
 #include <QAction>
 #include <QApplication>

@@ -9,8 +9,8 @@
 #include "platform/report/Report.h"
 #include "platform/report/uPreview.h"
 #include "stock/StockManage.h"
-#include "stock/uSangpumManage.h"
-#include "stock/uSangpumManagePrint.h"
+#include "stock/ui/uSangpumManage.h"
+#include "stock/ui/uSangpumManagePrint.h"
 #include "store/Error.h"
 #include "store/uDm.h"
 #include <QProcess>

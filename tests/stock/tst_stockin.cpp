@@ -7,9 +7,9 @@
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
 #include "stock/StockIn.h"
-#include "stock/uCompany.h"
-#include "stock/uGoodsPicker.h"
-#include "stock/uSangpumipgo.h"
+#include "stock/ui/uCompany.h"
+#include "stock/ui/uGoodsPicker.h"
+#include "stock/ui/uSangpumipgo.h"
 #include "store/uDm.h"
 #include <QApplication>
 #include <QLineEdit>

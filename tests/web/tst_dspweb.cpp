@@ -2,7 +2,7 @@
 // account pages' POST puts on the wire, what the window shows, its buttons,
 // printing through the print dialog, and closing while a page still loads.
 #include "messaging/ServicePages.h"
-#include "messaging/uWebPage.h"
+#include "messaging/ui/uWebPage.h"
 #include "platform/Prompter.h"
 #include "web/uDspWeb.h"
 

@@ -1,4 +1,4 @@
-#include "analysis/uIf.h"
+#include "analysis/ui/uIf.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
 #include <QFormLayout>

@@ -1,6 +1,6 @@
-#include "analysis/uLabel.h"
+#include "analysis/ui/uLabel.h"
 #include "analysis/PostLabels.h"
-#include "analysis/uPrnLabel.h"
+#include "analysis/ui/uPrnLabel.h"
 #include "base/IniFile.h"
 #include "base/ProgramDir.h"
 #include "platform/Guard.h"

@@ -1,4 +1,4 @@
-#include "analysis/uPrnLabel.h"
+#include "analysis/ui/uPrnLabel.h"
 #include "platform/report/Report.h"
 #include "platform/report/Sources.h"
 #include "platform/report/uPreview.h"

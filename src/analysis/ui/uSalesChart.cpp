@@ -1,4 +1,4 @@
-#include "analysis/uSalesChart.h"
+#include "analysis/ui/uSalesChart.h"
 #include "base/ProgramDir.h"
 #include "platform/Guard.h"
 #include "platform/Prompter.h"

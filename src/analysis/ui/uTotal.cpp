@@ -1,4 +1,4 @@
-#include "analysis/uTotal.h"
+#include "analysis/ui/uTotal.h"
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>

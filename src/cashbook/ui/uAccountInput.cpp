@@ -1,4 +1,4 @@
-#include "cashbook/uAccountInput.h"
+#include "cashbook/ui/uAccountInput.h"
 #include "base/Clock.h"
 #include "cashbook/CashBook.h"
 #include "platform/DbControls.h"

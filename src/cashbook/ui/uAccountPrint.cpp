@@ -1,4 +1,4 @@
-#include "cashbook/uAccountPrint.h"
+#include "cashbook/ui/uAccountPrint.h"
 #include "cashbook/CashBook.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"

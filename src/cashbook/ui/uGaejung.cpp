@@ -1,4 +1,4 @@
-#include "cashbook/uGaejung.h"
+#include "cashbook/ui/uGaejung.h"
 #include "cashbook/CashBook.h"
 #include "platform/Guard.h"
 #include "platform/Prompter.h"

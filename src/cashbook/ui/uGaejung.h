@@ -1,5 +1,5 @@
 #pragma once
-#include "settings/RefList.h"
+#include "settings/ui/RefList.h"
 
 // The cash book's account codes (GAEJUNG): codes the program gives, four
 // digits, and a kind that tells the entry dialog which amount comes next.

@@ -1,4 +1,4 @@
-#include "cashbook/uRebuild.h"
+#include "cashbook/ui/uRebuild.h"
 #include "cashbook/CashBook.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"

@@ -1,4 +1,4 @@
-#include "customers/uBirthDayCalcu.h"
+#include "customers/ui/uBirthDayCalcu.h"
 #include "customers/YearlyRefresh.h"
 #include "base/Clock.h"
 #include "platform/Guard.h"

@@ -1,4 +1,4 @@
-#include "customers/uContract.h"
+#include "customers/ui/uContract.h"
 #include "customers/CustomerRules.h"
 #include "platform/DbControls.h"
 #include "platform/DbNavigator.h"

@@ -1,4 +1,4 @@
-#include "customers/uGoFind.h"
+#include "customers/ui/uGoFind.h"
 #include "customers/CustomerRules.h"
 #include "base/IniFile.h"
 #include "base/ProgramDir.h"

@@ -1,7 +1,7 @@
-#include "customers/uGoInput.h"
+#include "customers/ui/uGoInput.h"
 #include "customers/Birthdays.h"
 #include "customers/CustomerRules.h"
-#include "customers/uGonoEdit.h"
+#include "customers/ui/uGonoEdit.h"
 #include "base/Clock.h"
 #include "base/CodePage.h"
 #include "base/uCommon.h"
@@ -9,7 +9,7 @@
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"
-#include "settings/uPostFind.h"
+#include "settings/ui/uPostFind.h"
 #include "store/Error.h"
 #include "store/uDm.h"
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "customers/uGonoEdit.h"
+#include "customers/ui/uGonoEdit.h"
 #include "customers/CustomerRules.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"

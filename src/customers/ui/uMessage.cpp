@@ -1,4 +1,4 @@
-#include "customers/uMessage.h"
+#include "customers/ui/uMessage.h"
 #include "customers/Greeting.h"
 #include "base/Clock.h"
 #include "platform/Pictures.h"

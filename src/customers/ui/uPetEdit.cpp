@@ -1,4 +1,4 @@
-#include "customers/uPetEdit.h"
+#include "customers/ui/uPetEdit.h"
 #include "customers/PetRules.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"

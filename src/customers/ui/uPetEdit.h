@@ -1,5 +1,5 @@
 #pragma once
-#include "customers/uPetInput.h"
+#include "customers/ui/uPetInput.h"
 
 // "애완동물 정보 수정": the current pet. Saving records it as a cash sale and
 // moves the customer's owing balance by the change of the pet's owing amount

@@ -1,4 +1,4 @@
-#include "customers/uPetInput.h"
+#include "customers/ui/uPetInput.h"
 #include "customers/PetRules.h"
 #include "base/Clock.h"
 #include "base/uCommon.h"

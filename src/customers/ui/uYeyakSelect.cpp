@@ -1,4 +1,4 @@
-#include "customers/uYeyakSelect.h"
+#include "customers/ui/uYeyakSelect.h"
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
 #include "store/uDm.h"

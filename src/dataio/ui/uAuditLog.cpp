@@ -1,4 +1,4 @@
-#include "dataio/uAuditLog.h"
+#include "dataio/ui/uAuditLog.h"
 #include "analysis/Export.h"
 #include "base/Clock.h"
 #include "base/Login.h"

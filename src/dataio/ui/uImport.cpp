@@ -1,4 +1,4 @@
-#include "dataio/uImport.h"
+#include "dataio/ui/uImport.h"
 #include "dataio/CsvReader.h"
 #include "dataio/XlsxReader.h"
 #include "platform/Guard.h"

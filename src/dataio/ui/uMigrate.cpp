@@ -1,4 +1,4 @@
-#include "dataio/uMigrate.h"
+#include "dataio/ui/uMigrate.h"
 #include "customers/PetPhoto.h"
 #include "base/ProgramDir.h"
 #include "dataio/AuditLog.h"

@@ -1,4 +1,4 @@
-#include "maintenance/ArchivePanel.h"
+#include "maintenance/ui/ArchivePanel.h"
 #include <QApplication>
 #include <QDir>
 #include <QGridLayout>

@@ -1,5 +1,5 @@
-#include "maintenance/uBackup.h"
-#include "maintenance/ArchivePanel.h"
+#include "maintenance/ui/uBackup.h"
+#include "maintenance/ui/ArchivePanel.h"
 #include "maintenance/BackupJob.h"
 #include "platform/Guard.h"
 #include "platform/Prompter.h"

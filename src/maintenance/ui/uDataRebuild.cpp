@@ -1,5 +1,5 @@
-#include "maintenance/uDataRebuild.h"
-#include "maintenance/ArchivePanel.h"
+#include "maintenance/ui/uDataRebuild.h"
+#include "maintenance/ui/ArchivePanel.h"
 #include "maintenance/DataRebuild.h"
 #include "platform/Guard.h"
 #include "platform/Prompter.h"

@@ -1,4 +1,4 @@
-#include "maintenance/uDownload.h"
+#include "maintenance/ui/uDownload.h"
 #include "base/ProgramDir.h"
 #include "maintenance/Download.h"
 #include "maintenance/UpdateCheck.h"

@@ -1,6 +1,6 @@
-#include "maintenance/uRestore.h"
+#include "maintenance/ui/uRestore.h"
 #include "base/Login.h"
-#include "maintenance/ArchivePanel.h"
+#include "maintenance/ui/ArchivePanel.h"
 #include "maintenance/BackupJob.h"
 #include "maintenance/RestoreJob.h"
 #include "platform/Guard.h"

@@ -1,4 +1,4 @@
-#include "messaging/uEmail.h"
+#include "messaging/ui/uEmail.h"
 
 #include "base/IniFile.h"
 #include "base/ProgramDir.h"

@@ -1,4 +1,4 @@
-#include "messaging/uWebPage.h"
+#include "messaging/ui/uWebPage.h"
 #include "platform/Prompter.h"
 
 #include <QDesktopServices>

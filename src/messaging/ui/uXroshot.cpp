@@ -1,4 +1,4 @@
-#include "messaging/uXroshot.h"
+#include "messaging/ui/uXroshot.h"
 
 #include "base/Clock.h"
 #include "base/CodePage.h"
@@ -7,7 +7,7 @@
 #include "base/uCommon.h"
 #include "messaging/ServicePages.h"
 #include "messaging/XroshotAnswers.h"
-#include "messaging/uWebPage.h"
+#include "messaging/ui/uWebPage.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"

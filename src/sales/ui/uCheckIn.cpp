@@ -1,5 +1,5 @@
-#include "sales/uCheckIn.h"
-#include "sales/uSaleForm.h"
+#include "sales/ui/uCheckIn.h"
+#include "sales/ui/uSaleForm.h"
 #include "sales/Settlement.h"
 #include "base/Clock.h"
 #include "base/uCommon.h"

@@ -1,6 +1,6 @@
-#include "sales/uCheckOut.h"
+#include "sales/ui/uCheckOut.h"
 #include "customers/CustomerRules.h"
-#include "sales/uSaleForm.h"
+#include "sales/ui/uSaleForm.h"
 #include "sales/Settlement.h"
 #include "base/Clock.h"
 #include "base/uCommon.h"

@@ -1,4 +1,4 @@
-#include "sales/uClinic.h"
+#include "sales/ui/uClinic.h"
 #include "sales/Settlement.h"
 #include "base/Clock.h"
 #include "platform/DbControls.h"

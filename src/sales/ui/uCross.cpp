@@ -1,5 +1,5 @@
-#include "sales/uCross.h"
-#include "sales/uSaleForm.h"
+#include "sales/ui/uCross.h"
+#include "sales/ui/uSaleForm.h"
 #include "sales/Settlement.h"
 #include "base/Clock.h"
 #include "platform/DbControls.h"

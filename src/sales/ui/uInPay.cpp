@@ -1,9 +1,9 @@
-#include "sales/uInPay.h"
+#include "sales/ui/uInPay.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"
-#include "sales/uSaleForm.h"
+#include "sales/ui/uSaleForm.h"
 #include "store/uDm.h"
 #include <QButtonGroup>
 #include <QComboBox>

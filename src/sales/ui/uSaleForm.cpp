@@ -1,4 +1,4 @@
-#include "sales/uSaleForm.h"
+#include "sales/ui/uSaleForm.h"
 #include "base/Clock.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"

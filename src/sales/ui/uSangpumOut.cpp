@@ -1,4 +1,4 @@
-#include "sales/uSangpumOut.h"
+#include "sales/ui/uSangpumOut.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
@@ -6,9 +6,9 @@
 #include "platform/uSkin.h"
 #include "sales/ProductSale.h"
 #include "sales/Settlement.h"
-#include "sales/uSaleForm.h"
+#include "sales/ui/uSaleForm.h"
 #include "stock/GoodsLines.h"
-#include "stock/uGoodsPicker.h"
+#include "stock/ui/uGoodsPicker.h"
 #include "store/uDm.h"
 #include <QComboBox>
 #include <QFocusEvent>

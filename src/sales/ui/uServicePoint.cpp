@@ -1,11 +1,11 @@
-#include "sales/uServicePoint.h"
+#include "sales/ui/uServicePoint.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"
 #include "platform/uSkin.h"
 #include "sales/Settlement.h"
-#include "sales/uSaleForm.h"
+#include "sales/ui/uSaleForm.h"
 #include "store/uDm.h"
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,10 +1,10 @@
-#include "sales/uSisul.h"
+#include "sales/ui/uSisul.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"
 #include "sales/Settlement.h"
-#include "sales/uSaleForm.h"
+#include "sales/ui/uSaleForm.h"
 #include "store/uDm.h"
 #include <QComboBox>
 #include <QFocusEvent>

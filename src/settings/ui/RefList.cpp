@@ -1,4 +1,4 @@
-#include "settings/RefList.h"
+#include "settings/ui/RefList.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"

@@ -1,4 +1,4 @@
-#include "settings/uCarePay.h"
+#include "settings/ui/uCarePay.h"
 #include "platform/Guard.h"
 #include "platform/Prompter.h"
 #include "store/uDm.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "settings/RefList.h"
+#include "settings/ui/RefList.h"
 
 // The daily hotel care rates (CarePay): a member of the reference list family.
 class TFrmCarepayInput : public TFrmRefInput {

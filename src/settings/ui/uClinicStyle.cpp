@@ -1,4 +1,4 @@
-#include "settings/uClinicStyle.h"
+#include "settings/ui/uClinicStyle.h"
 #include "platform/Guard.h"
 #include "platform/Prompter.h"
 #include "store/uDm.h"

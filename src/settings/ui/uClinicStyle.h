@@ -1,5 +1,5 @@
 #pragma once
-#include "settings/RefList.h"
+#include "settings/ui/RefList.h"
 
 // The clinic treatment price list (ClinicStyle): a member of the reference list family.
 class TFrmClinicStyleInput : public TFrmRefInput {

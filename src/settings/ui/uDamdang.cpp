@@ -1,4 +1,4 @@
-#include "settings/uDamdang.h"
+#include "settings/ui/uDamdang.h"
 #include "platform/Guard.h"
 #include "platform/Prompter.h"
 #include "store/uDm.h"

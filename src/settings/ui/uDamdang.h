@@ -1,5 +1,5 @@
 #pragma once
-#include "settings/RefList.h"
+#include "settings/ui/RefList.h"
 
 // The staff (Damdang): codes typed by the user and never repeated: a member of the reference list family.
 class TFrmDamdangInput : public TFrmRefInput {

@@ -1,4 +1,4 @@
-#include "settings/uPostFind.h"
+#include "settings/ui/uPostFind.h"
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"

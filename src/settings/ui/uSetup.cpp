@@ -1,4 +1,4 @@
-#include "settings/uSetup.h"
+#include "settings/ui/uSetup.h"
 #include "base/Clock.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"

@@ -1,4 +1,4 @@
-#include "settings/uStyle.h"
+#include "settings/ui/uStyle.h"
 #include "platform/Guard.h"
 #include "platform/Prompter.h"
 #include "store/uDm.h"

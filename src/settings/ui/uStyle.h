@@ -1,5 +1,5 @@
 #pragma once
-#include "settings/RefList.h"
+#include "settings/ui/RefList.h"
 
 // The grooming price list (Style): a member of the reference list family.
 class TFrmStyleInput : public TFrmRefInput {

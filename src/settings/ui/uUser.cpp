@@ -1,4 +1,4 @@
-#include "settings/uUser.h"
+#include "settings/ui/uUser.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"

@@ -1,4 +1,4 @@
-#include "settings/uUserInput.h"
+#include "settings/ui/uUserInput.h"
 #include "base/Login.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"

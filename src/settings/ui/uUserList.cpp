@@ -1,10 +1,10 @@
-#include "settings/uUserList.h"
+#include "settings/ui/uUserList.h"
 #include "base/Login.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"
-#include "settings/uUserInput.h"
+#include "settings/ui/uUserInput.h"
 #include "store/uDm.h"
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "settings/uZipcode.h"
+#include "settings/ui/uZipcode.h"
 #include "base/ProgramDir.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"

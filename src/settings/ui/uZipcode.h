@@ -1,5 +1,5 @@
 #pragma once
-#include "settings/RefList.h"
+#include "settings/ui/RefList.h"
 #include <QDialog>
 
 class DbGrid;

@@ -1,4 +1,4 @@
-#include "stock/uBarPrint.h"
+#include "stock/ui/uBarPrint.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"

@@ -1,4 +1,4 @@
-#include "stock/uCompany.h"
+#include "stock/ui/uCompany.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"

@@ -1,4 +1,4 @@
-#include "stock/uGoodsPicker.h"
+#include "stock/ui/uGoodsPicker.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"

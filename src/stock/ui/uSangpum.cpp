@@ -1,4 +1,4 @@
-#include "stock/uSangpum.h"
+#include "stock/ui/uSangpum.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"

@@ -1,12 +1,12 @@
-#include "stock/uSangpumManage.h"
+#include "stock/ui/uSangpumManage.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"
 #include "stock/StockManage.h"
-#include "stock/uCompany.h"
-#include "stock/uSangpumipgo.h"
-#include "stock/uSangpumManagePrint.h"
+#include "stock/ui/uCompany.h"
+#include "stock/ui/uSangpumipgo.h"
+#include "stock/ui/uSangpumManagePrint.h"
 #include "store/uDm.h"
 #include <QGridLayout>
 #include <QGroupBox>

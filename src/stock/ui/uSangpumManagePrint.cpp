@@ -1,4 +1,4 @@
-#include "stock/uSangpumManagePrint.h"
+#include "stock/ui/uSangpumManagePrint.h"
 #include "base/Clock.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"

@@ -1,6 +1,6 @@
-#include "stock/uSangpumipgo.h"
+#include "stock/ui/uSangpumipgo.h"
 #include "stock/Labels.h"
-#include "stock/uBarPrint.h"
+#include "stock/ui/uBarPrint.h"
 #include "base/Clock.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
@@ -9,7 +9,7 @@
 #include "platform/uSkin.h"
 #include "stock/GoodsLines.h"
 #include "stock/StockIn.h"
-#include "stock/uGoodsPicker.h"
+#include "stock/ui/uGoodsPicker.h"
 #include "store/uDm.h"
 #include <QGridLayout>
 #include <QGroupBox>
