@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """A stand-in for the text and voice messaging gateway, for tests and demos.
-It speaks the binding of messaging::XroshotHttpClient (see README.md, "The
+It speaks the binding of messaging::XroshotHttpClient (see docs/messaging.md, "The
 messaging service binding") on 127.0.0.1 and prints "PORT <n>" once it
 listens.
 

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QSet>
 
-// How the gateway's JSON answers read (README.md, "The messaging service
+// How the gateway's JSON answers read (docs/messaging.md, "The messaging service
 // binding"). Each reader takes whatever bytes came: a body that is not a
 // JSON object, or a field that is missing, of the wrong type or out of
 // range, reads as the failure value of that field.

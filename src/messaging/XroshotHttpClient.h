@@ -15,7 +15,7 @@ class QNetworkReply;
 // (bind, user-info, money-status, submit, batch-status, unbind), and after a
 // login a poll of GET results?after=N that turns each entry not seen before
 // into deliveryResult.
-// README.md, "The messaging service binding", lists the fields and codes.
+// docs/messaging.md, "The messaging service binding", lists the fields and codes.
 //
 // The password goes out only in the bind's body; later calls carry the
 // session token the bind returned ("Authorization: Bearer ...").
