@@ -64,10 +64,19 @@ Options parse(const QStringList& args)
                                                "files/ for pictures, README.txt), print the folder and each table's "
                                                "rows and exit (no window). Exits non-zero with the reason on failure."),
                                 QStringLiteral("DIR"));
+    // The entry routine takes these two before anything else; they are here
+    // so that --help lists them.
+    QCommandLineOption migrate(QStringLiteral("migrate"),
+                               QStringLiteral("Bring another program's Paradox tables (*.DB) in DIR into a new shop: "
+                                              "lists the tables and a dry run's report, asks, migrates (no window)."),
+                               QStringLiteral("DIR"));
+    QCommandLineOption yes(QStringLiteral("yes"), QStringLiteral("With --migrate: migrate without asking."));
     parser.addOption(home);
     parser.addOption(prepare);
     parser.addOption(backup);
     parser.addOption(exportTo);
+    parser.addOption(migrate);
+    parser.addOption(yes);
     Options o;
     if (!parser.parse(args)) {
         o.error = parser.errorText();

@@ -229,7 +229,8 @@ private Q_SLOTS:
     {
         const Run r = run({"--help"});
         QCOMPARE(r.code, 0);
-        QVERIFY(r.out.contains("--home"));
+        for (const char* option : {"--home", "--prepare", "--backup", "--export", "--migrate", "--yes"})
+            QVERIFY2(r.out.contains(option), option);
         // The usage line names the program as it is typed.
         QVERIFY2(r.out.startsWith("Usage: vetly [options]"), qPrintable(r.out.section('\n', 0, 0)));
     }
