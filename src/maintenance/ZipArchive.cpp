@@ -6,6 +6,9 @@
 #include <QStringDecoder>
 #include <zip.h>
 #include <zlib.h>
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -24,6 +27,9 @@ namespace {
 // The same level as "zip -6", the usual trade of size against time.
 constexpr zip_uint32_t kDeflateLevel = 6;
 constexpr qint64 kChunk = 1 << 18;
+#ifdef Q_OS_LINUX
+constexpr qint64 kWriteBehind = 8 << 20;
+#endif
 
 // Unix file types in the upper half of the external attributes.
 constexpr zip_uint32_t kTypeMask = 0170000;
@@ -574,6 +580,9 @@ void Reader::extract(const Entry& e, const QString& file, const std::function<vo
         throw Error(QStringLiteral("파일을 만들 수 없습니다.\r%1\r%2").arg(file, out.errorString()));
     std::vector<char> buf(kChunk);
     qint64 total = 0;
+#ifdef Q_OS_LINUX
+    qint64 flushedTo = 0;
+#endif
     for (;;) {
         // One byte past the declared size is enough to know the entry lies.
         const qint64 want = qMin<qint64>(kChunk, e.size - total + 1);
@@ -589,6 +598,14 @@ void Reader::extract(const Entry& e, const QString& file, const std::function<vo
                            .arg(m_path, e.name));
         if (out.write(buf.data(), n) != n)
             throw fail(QStringLiteral("파일을 쓰지 못했습니다.\r%1\r%2").arg(file, out.errorString()));
+#ifdef Q_OS_LINUX
+        // The disk starts on what is written while the rest is inflated, so
+        // the caller's flush at the end waits for little more than the tail.
+        if (total - flushedTo >= kWriteBehind) {
+            ::sync_file_range(out.handle(), flushedTo, total - flushedTo, SYNC_FILE_RANGE_WRITE);
+            flushedTo = total;
+        }
+#endif
         if (moved)
             moved(total);
     }
