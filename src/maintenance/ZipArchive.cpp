@@ -15,6 +15,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -79,10 +81,14 @@ struct Block {
 class Deflater {
 public:
     // Without threads each block is deflated at once, by the caller.
+    // Runs on as many as could be started.
     explicit Deflater(int threads)
     {
-        for (int i = 0; i < threads; ++i)
-            m_threads.emplace_back([this] { work(); });
+        try {
+            for (int i = 0; i < threads; ++i)
+                m_threads.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+        }
     }
     ~Deflater()
     {
@@ -102,7 +108,7 @@ public:
     void submit(const std::shared_ptr<Block>& b)
     {
         if (m_threads.empty()) {
-            deflateBlock(m_stream, *b);
+            deflateSafely(m_stream, *b);
             b->done = true;
             return;
         }
@@ -129,6 +135,16 @@ private:
                 deflateEnd(&z);
         }
     };
+
+    // Nothing may be thrown through libzip or out of a thread.
+    static void deflateSafely(Stream& s, Block& b) noexcept
+    {
+        try {
+            deflateBlock(s, b);
+        } catch (const std::bad_alloc&) {
+            b.failed = true;
+        }
+    }
 
     static void deflateBlock(Stream& s, Block& b)
     {
@@ -181,7 +197,7 @@ private:
                 b = m_queue.front();
                 m_queue.pop_front();
             }
-            deflateBlock(stream, *b);
+            deflateSafely(stream, *b);
             {
                 std::lock_guard<std::mutex> l(m_lock);
                 b->done = true;
@@ -327,14 +343,26 @@ zip_int64_t fileSource(void* userdata, void* data, zip_uint64_t len, zip_source_
             s->crc = crc32_z(0, nullptr, 0);
             // A file of one block gains nothing from threads.
             const int threads = s->size > qint64(kBlock) ? int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)) : 0;
-            s->deflater = std::make_unique<Deflater>(threads);
+            try {
+                s->deflater = std::make_unique<Deflater>(threads);
+            } catch (const std::bad_alloc&) {
+                s->file.close();
+                zip_error_set(&s->error, ZIP_ER_MEMORY, 0);
+                return -1;
+            }
         }
         if (s->run->progress->fileStarted)
             s->run->progress->fileStarted(s->name);
         return 0;
     case ZIP_SOURCE_READ: {
-        if (s->deflated)
-            return s->readDeflated(static_cast<unsigned char*>(data), len);
+        if (s->deflated) {
+            try {
+                return s->readDeflated(static_cast<unsigned char*>(data), len);
+            } catch (const std::bad_alloc&) {
+                zip_error_set(&s->error, ZIP_ER_MEMORY, 0);
+                return -1;
+            }
+        }
         const qint64 n = s->file.read(static_cast<char*>(data), qint64(len));
         if (n < 0) {
             zip_error_set(&s->error, ZIP_ER_READ, errno);
