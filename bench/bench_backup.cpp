@@ -1,14 +1,16 @@
 // Backup and restore of the large shop, each set beside the standard tools
 // doing the plain part of the same work on the same files: "zip -6 -j" for
 // the backup, "unzip -o" for the restore. Runs alternate so both sides see
-// the same disk and cache; medians and their ratio are printed.
+// the same disk and cache (which side goes first changes every run);
+// medians, their ratio and the target are printed, with the machine's load
+// before and after, since a shared machine's figures mean little without it.
 //
 // What our side does on top of the tools: the backup takes a consistent
 // snapshot of the open database, reads the finished archive back entry by
 // entry and flushes it to disk before it takes its name; the restore checks
 // every entry's name and size, flushes the extracted files, checks the
 // database (quick check, every table and field), swaps the files in and
-// reopens every table.
+// reopens every table. The restore's three steps are timed apart too.
 #include "maintenance/BackupJob.h"
 #include "maintenance/RestoreJob.h"
 #include "shopgen.h"
@@ -20,6 +22,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <sys/resource.h>
 #include <algorithm>
 #include <cstdio>
@@ -78,19 +81,32 @@ struct Row {
     }
 };
 
-void print(const Row& r, const char* reference)
+double med(const std::vector<Times>& v, double Times::*m)
 {
-    auto med = [](const std::vector<Times>& v, double Times::*m) {
-        std::vector<double> x;
-        for (const Times& t : v)
-            x.push_back(t.*m);
-        return median(x);
-    };
+    std::vector<double> x;
+    for (const Times& t : v)
+        x.push_back(t.*m);
+    return median(x);
+}
+
+void print(const Row& r, const char* reference, double target)
+{
     for (auto [what, m] : {std::pair{"wall", &Times::wall}, std::pair{"cpu", &Times::cpu}}) {
         const double a = med(r.ours, m), b = med(r.theirs, m);
-        std::printf("%-8s %-4s  vetly %7.0f ms   %-10s %7.0f ms   ratio %.2f   (median of %zu)\n", r.name, what, a,
-                    reference, b, a / b, r.ours.size());
+        std::printf("%-8s %-4s  vetly %7.0f ms   %-10s %7.0f ms   ratio %.2f", r.name, what, a, reference, b, a / b);
+        if (m == &Times::wall)
+            std::printf("   target <= %.1f %s", target, a / b <= target ? "met" : "missed");
+        std::printf("   (median of %zu)\n", r.ours.size());
     }
+}
+
+// The load average as uptime shows it.
+QString load()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
 } // namespace
@@ -137,6 +153,8 @@ int main(int argc, char** argv)
 
         TDm dm(data);
         Row backup{"backup", {}, {}}, restore{"restore", {}, {}};
+        std::vector<Times> inspected, extracted, installed;
+        const QString loadBefore = load();
         const QString theirZip = root.filePath(QStringLiteral("zip-6.zip"));
         QString ourZip;
         for (int i = 0; i < runs; ++i) {
@@ -144,26 +162,53 @@ int main(int argc, char** argv)
             if (!ourZip.isEmpty())
                 QFile::remove(ourZip);
             backup::Result r;
+            auto bare = [&] { return timed([&] { tool(QStringLiteral("zip"), QStringList{"-q", "-6", "-j", theirZip} + files); }); };
+            const Times first = i % 2 ? bare() : Times{};
             const Times ours = timed([&] { r = backup::make(*dm.db(), data, folder, QString()); });
             if (!r.ok)
                 throw std::runtime_error(qPrintable(r.message));
             ourZip = r.archivePath;
-            backup.add(ours, timed([&] { tool(QStringLiteral("zip"), QStringList{"-q", "-6", "-j", theirZip} + files); }));
+            backup.add(ours, i % 2 ? first : bare());
         }
         std::fprintf(stderr, "archive: %.1f MB (zip -6: %.1f MB)\n", QFileInfo(ourZip).size() / 1048576.0,
                      QFileInfo(theirZip).size() / 1048576.0);
         for (int i = 0; i < runs; ++i) {
+            auto bare = [&] {
+                return timed([&] {
+                    tool(QStringLiteral("unzip"), {"-q", "-o", ourZip, "-d", root.filePath(QStringLiteral("unzipped"))});
+                });
+            };
+            const Times first = i % 2 ? bare() : Times{};
+            std::unique_ptr<restore::Job> job;
+            Times steps[3];
             const Times ours = timed([&] {
-                restore::Job job(dm, ourZip);
-                if (!job.inspect() || !job.extract() || !job.install())
-                    throw std::runtime_error(qPrintable(job.message()));
+                job = std::make_unique<restore::Job>(dm, ourZip);
+                steps[0] = timed([&] {
+                    if (!job->inspect())
+                        throw std::runtime_error(qPrintable(job->message()));
+                });
+                steps[1] = timed([&] {
+                    if (!job->extract())
+                        throw std::runtime_error(qPrintable(job->message()));
+                });
+                steps[2] = timed([&] {
+                    if (!job->install())
+                        throw std::runtime_error(qPrintable(job->message()));
+                });
+                job.reset();
             });
-            restore.add(ours, timed([&] {
-                tool(QStringLiteral("unzip"), {"-q", "-o", ourZip, "-d", root.filePath(QStringLiteral("unzipped"))});
-            }));
+            inspected.push_back(steps[0]);
+            extracted.push_back(steps[1]);
+            installed.push_back(steps[2]);
+            restore.add(ours, i % 2 ? first : bare());
         }
-        print(backup, "zip -6 -j");
-        print(restore, "unzip -o");
+        print(backup, "zip -6 -j", 0.6);
+        print(restore, "unzip -o", 1.1);
+        std::printf("restore steps (wall/cpu): inspect %.0f/%.0f ms, extract and check %.0f/%.0f ms, install %.0f/%.0f ms\n",
+                    med(inspected, &Times::wall), med(inspected, &Times::cpu), med(extracted, &Times::wall),
+                    med(extracted, &Times::cpu), med(installed, &Times::wall), med(installed, &Times::cpu));
+        std::printf("load average: %s before, %s after; %d processor(s)\n", qPrintable(loadBefore), qPrintable(load()),
+                    QThread::idealThreadCount());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_backup: %s\n", e.what());
         return 1;

@@ -86,6 +86,9 @@ QString checkDatabase(const QString& file)
         sqlite3_close(db);
         return why;
     }
+    // The quick check reads every page once: through a mapping of the file,
+    // not a read call and a copy per page (the work copy is ours alone).
+    sqlite3_exec(db, "PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr);
     QString why;
     // First column of each row; false with why set when the statement fails.
     auto rows = [&](const char* sql, QStringList* out, const QString& arg = QString()) {
