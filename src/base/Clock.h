@@ -9,6 +9,9 @@ public:
     static QDateTime now();
     static QDate today();
     static QString todayText();   // "YYYY-MM-DD"
+    // now() in seconds since 1970, without the local-time conversion: cheap
+    // enough to ask once per logged row.
+    static qint64 secsSinceEpoch();
     static void pin(const QDateTime& at);
     static void unpin();
     static bool pinned();

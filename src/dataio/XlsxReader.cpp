@@ -12,6 +12,7 @@
 #include <QXmlStreamReader>
 #include <cctype>
 #include <cmath>
+#include <optional>
 
 namespace xlsximport {
 
@@ -309,22 +310,67 @@ QByteArray Workbook::part(const QString& name, qint64* budget, const ReadControl
     return bytes;
 }
 
-SourceTable Workbook::sheet(int index, const ReadControl& control) const
-{
-    if (index < 0 || index >= m_sheetParts.size())
-        throw store::Error(QStringLiteral("시트가 없습니다."));
+namespace {
+
+[[noreturn]] void tooManyCells() { tooLarge(QStringLiteral("값이 %1개를 넘습니다.").arg(count(limits::kCells))); }
+
+// A <c> element as written: its type and style, and what it holds.
+struct RawCell {
+    QString type;
+    int style = 0;
+    bool hasFormula = false;
+    bool hasValue = false;
+    QString raw;          // the <v> value
+    QString inlineText;   // the <is> text
+};
+
+// One pass over a sheet part: the cells' texts by row and column, and the
+// problems of the rows they are on.
+class SheetReader {
+public:
+    SheetReader(const QString& path, const QString& part, const QStringList& shared, const QList<bool>& dateStyle,
+                bool date1904)
+        : m_path(path), m_part(part), m_shared(shared), m_dateStyle(dateStyle),
+          m_base(date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30))
+    {
+    }
+
+    void read(const QByteArray& bytes, const ReadControl& control);
+
     QMap<int, QMap<int, QString>> cells;   // row → column → text
     QList<Problem> problems;
-    const QDate base = m_date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
-    qint64 cellCount = 0;
-    qint64 mergedRows = 0;
-    auto tooManyCells = [] { tooLarge(QStringLiteral("값이 %1개를 넘습니다.").arg(count(limits::kCells))); };
 
-    qint64 budget = m_sheetBudget;
-    const QByteArray bytes = part(m_sheetParts[index], &budget, control);
+private:
+    void rowStarts(const QXmlStreamReader& x);
+    void cell(QXmlStreamReader& x);
+    void placeCell(QStringView ref);
+    static RawCell contents(QXmlStreamReader& x, const QXmlStreamAttributes& attributes);
+    // The text a cell shows; none for a cell that says nothing or whose
+    // value is a problem of its row.
+    std::optional<QString> text(const RawCell& c);
+    void keep(const QString& text);
+    void mergedRange(const QXmlStreamReader& x);
+    QString where() const { return columnName(m_col) + QString::number(m_row); }
+    void countCell()
+    {
+        if (++m_cellCount > limits::kCells)
+            tooManyCells();
+    }
+
+    const QString& m_path;
+    const QString& m_part;
+    const QStringList& m_shared;
+    const QList<bool>& m_dateStyle;
+    const QDate m_base;
+    int m_row = 0;
+    int m_col = -1;
+    qint64 m_cellCount = 0;
+    qint64 m_mergedRows = 0;
+};
+
+void SheetReader::read(const QByteArray& bytes, const ReadControl& control)
+{
     QXmlStreamReader x(bytes);
-    int row = 0;
-    int col = -1;
     int elements = 0;
     while (!x.atEnd()) {
         x.readNext();
@@ -332,129 +378,188 @@ SourceTable Workbook::sheet(int index, const ReadControl& control) const
             continue;
         if ((++elements & 0x3FFF) == 0)
             control.step(x.characterOffset(), bytes.size());
-        if (x.name() == QLatin1String("row")) {
-            const QXmlStreamAttributes attributes = x.attributes();
-            const QStringView rowText = attrView(attributes, QLatin1String("r"));
-            bool ok = false;
-            const qint64 r = rowText.toLongLong(&ok);
-            row = ok && r > 0 ? int(qMin<qint64>(r, limits::kSheetRows + 1)) : row + 1;
-            if (row > limits::kSheetRows)
-                outside(QStringLiteral("%1행").arg(ok ? rowText.toString() : QString::number(row)));
-            col = -1;
-        } else if (x.name() == QLatin1String("c")) {
-            const QXmlStreamAttributes attributes = x.attributes();
-            int c = -1;
-            int r = 0;
-            const QStringView ref = attrView(attributes, QLatin1String("r"));
-            switch (cellRef(ref, &c, &r)) {
-            case Ref::Ok:
-                col = c;
-                break;
-            case Ref::Outside:
-                outside(ref.toString());
-            case Ref::Bad:
-                if (++col >= limits::kColumns)
-                    outside(columnName(col) + QString::number(row));
-                break;
-            }
-            const QString type = attrView(attributes, QLatin1String("t")).toString();
-            const QStringView styleText = attrView(attributes, QLatin1String("s"));
-            const int style = styleText.isEmpty() ? 0 : styleText.toInt();
-            bool hasFormula = false;
-            bool hasValue = false;
-            QString raw;
-            QString inlineText;
-            while (!x.atEnd()) {
-                x.readNext();
-                if (x.isEndElement() && x.name() == QLatin1String("c"))
-                    break;
-                if (!x.isStartElement())
-                    continue;
-                if (x.name() == QLatin1String("f")) {
-                    hasFormula = true;
-                    x.readElementText(QXmlStreamReader::SkipChildElements);
-                } else if (x.name() == QLatin1String("v")) {
-                    hasValue = true;
-                    raw = x.readElementText();
-                } else if (x.name() == QLatin1String("is")) {
-                    hasValue = true;
-                    inlineText = richText(x);
-                }
-            }
-            auto where = [&] { return columnName(col) + QString::number(row); };
-            if (hasFormula && !hasValue) {
-                if (++cellCount > limits::kCells)
-                    tooManyCells();
-                problems << Problem{row, QStringLiteral("수식의 값이 저장되어 있지 않습니다(%1 칸). 엑셀에서 파일을 열어 "
-                                                        "다시 저장한 뒤 가져오세요.")
-                                             .arg(where())};
-                continue;
-            }
-            if (!hasValue)
-                continue;
-            if (++cellCount > limits::kCells)
-                tooManyCells();
-            QString text;
-            if (type == QLatin1String("s")) {
-                bool ok = false;
-                const int i = raw.toInt(&ok);
-                if (!ok || i < 0 || i >= m_shared.size())
-                    damaged(m_path, m_sheetParts[index]);
-                text = m_shared[i];
-            } else if (type == QLatin1String("inlineStr")) {
-                text = inlineText;
-            } else if (type == QLatin1String("b")) {
-                text = raw.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-            } else if (type == QLatin1String("e")) {
-                problems << Problem{row, QStringLiteral("%1 칸의 값이 오류(%2)입니다.").arg(where(), raw.left(40))};
-                continue;
-            } else if (type == QLatin1String("str")) {
-                text = unescaped(raw);
-            } else if (type == QLatin1String("d")) {
-                text = raw.left(10);
-            } else {
-                bool ok = false;
-                const double d = raw.toDouble(&ok);
-                if (ok && style >= 0 && style < m_dateStyle.size() && m_dateStyle[style] && d >= 1 && d < 2958466)
-                    text = base.addDays(qint64(std::floor(d))).toString(QStringLiteral("yyyy-MM-dd"));
-                else
-                    text = numberText(raw);
-            }
-            if (col >= 0 && row > 0) {
-                auto line = cells.find(row);
-                if (line == cells.end()) {
-                    if (cells.size() >= limits::kRows)
-                        tooLarge(QStringLiteral("값이 있는 줄이 %1개를 넘습니다.").arg(count(limits::kRows)));
-                    line = cells.insert(row, {});
-                }
-                line->insert(col, text);
-            }
-        } else if (x.name() == QLatin1String("mergeCell")) {
-            const QString ref = attr(x, "ref");
-            const QStringList ends = ref.split(QLatin1Char(':'));
-            int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
-            if (ends.size() != 2)
-                continue;
-            const Ref a = cellRef(ends[0], &c1, &r1);
-            const Ref b = cellRef(ends[1], &c2, &r2);
-            if (a == Ref::Outside || b == Ref::Outside)
-                outside(ref);
-            if (a != Ref::Ok || b != Ref::Ok)
-                continue;
-            // Each merged row is said; rows under merges beyond a list's
-            // length are no list.
-            mergedRows += qAbs(r2 - r1) + 1;
-            if (mergedRows > limits::kMergedRows)
-                tooLarge(QStringLiteral("병합된 셀이 %1줄을 넘습니다.").arg(count(limits::kMergedRows)));
-            for (int r = qMin(r1, r2); r <= qMax(r1, r2); ++r)
-                problems << Problem{r, QStringLiteral("병합된 셀(%1)이 있습니다. 병합을 풀고 각 칸에 값을 "
-                                                      "넣은 뒤 가져오세요.")
-                                           .arg(ref)};
-        }
+        if (x.name() == QLatin1String("row"))
+            rowStarts(x);
+        else if (x.name() == QLatin1String("c"))
+            cell(x);
+        else if (x.name() == QLatin1String("mergeCell"))
+            mergedRange(x);
     }
     if (x.hasError())
-        damaged(m_path, m_sheetParts[index]);
+        damaged(m_path, m_part);
+}
 
+void SheetReader::rowStarts(const QXmlStreamReader& x)
+{
+    const QXmlStreamAttributes attributes = x.attributes();
+    const QStringView rowText = attrView(attributes, QLatin1String("r"));
+    bool ok = false;
+    const qint64 r = rowText.toLongLong(&ok);
+    m_row = ok && r > 0 ? int(qMin<qint64>(r, limits::kSheetRows + 1)) : m_row + 1;
+    if (m_row > limits::kSheetRows)
+        outside(QStringLiteral("%1행").arg(ok ? rowText.toString() : QString::number(m_row)));
+    m_col = -1;
+}
+
+// The cell's column: its reference, or the one after the last without one.
+void SheetReader::placeCell(QStringView ref)
+{
+    int c = -1;
+    int r = 0;
+    switch (cellRef(ref, &c, &r)) {
+    case Ref::Ok:
+        m_col = c;
+        break;
+    case Ref::Outside:
+        outside(ref.toString());
+    case Ref::Bad:
+        if (++m_col >= limits::kColumns)
+            outside(columnName(m_col) + QString::number(m_row));
+        break;
+    }
+}
+
+RawCell SheetReader::contents(QXmlStreamReader& x, const QXmlStreamAttributes& attributes)
+{
+    RawCell c;
+    c.type = attrView(attributes, QLatin1String("t")).toString();
+    const QStringView styleText = attrView(attributes, QLatin1String("s"));
+    c.style = styleText.isEmpty() ? 0 : styleText.toInt();
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isEndElement() && x.name() == QLatin1String("c"))
+            break;
+        if (!x.isStartElement())
+            continue;
+        if (x.name() == QLatin1String("f")) {
+            c.hasFormula = true;
+            x.readElementText(QXmlStreamReader::SkipChildElements);
+        } else if (x.name() == QLatin1String("v")) {
+            c.hasValue = true;
+            c.raw = x.readElementText();
+        } else if (x.name() == QLatin1String("is")) {
+            c.hasValue = true;
+            c.inlineText = richText(x);
+        }
+    }
+    return c;
+}
+
+void SheetReader::cell(QXmlStreamReader& x)
+{
+    const QXmlStreamAttributes attributes = x.attributes();
+    placeCell(attrView(attributes, QLatin1String("r")));
+    if (const std::optional<QString> shown = text(contents(x, attributes)))
+        keep(*shown);
+}
+
+std::optional<QString> SheetReader::text(const RawCell& c)
+{
+    if (c.hasFormula && !c.hasValue) {
+        countCell();
+        problems << Problem{m_row, QStringLiteral("수식의 값이 저장되어 있지 않습니다(%1 칸). 엑셀에서 파일을 열어 "
+                                                  "다시 저장한 뒤 가져오세요.")
+                                       .arg(where())};
+        return std::nullopt;
+    }
+    if (!c.hasValue)
+        return std::nullopt;
+    countCell();
+    if (c.type == QLatin1String("s")) {
+        bool ok = false;
+        const int i = c.raw.toInt(&ok);
+        if (!ok || i < 0 || i >= m_shared.size())
+            damaged(m_path, m_part);
+        return m_shared[i];
+    }
+    if (c.type == QLatin1String("inlineStr"))
+        return c.inlineText;
+    if (c.type == QLatin1String("b"))
+        return c.raw.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    if (c.type == QLatin1String("e")) {
+        problems << Problem{m_row, QStringLiteral("%1 칸의 값이 오류(%2)입니다.").arg(where(), c.raw.left(40))};
+        return std::nullopt;
+    }
+    if (c.type == QLatin1String("str"))
+        return unescaped(c.raw);
+    if (c.type == QLatin1String("d"))
+        return c.raw.left(10);
+    bool ok = false;
+    const double d = c.raw.toDouble(&ok);
+    if (ok && c.style >= 0 && c.style < m_dateStyle.size() && m_dateStyle[c.style] && d >= 1 && d < 2958466)
+        return m_base.addDays(qint64(std::floor(d))).toString(QStringLiteral("yyyy-MM-dd"));
+    return numberText(c.raw);
+}
+
+void SheetReader::keep(const QString& text)
+{
+    if (m_col < 0 || m_row <= 0)
+        return;
+    auto line = cells.find(m_row);
+    if (line == cells.end()) {
+        if (cells.size() >= limits::kRows)
+            tooLarge(QStringLiteral("값이 있는 줄이 %1개를 넘습니다.").arg(count(limits::kRows)));
+        line = cells.insert(m_row, {});
+    }
+    line->insert(m_col, text);
+}
+
+void SheetReader::mergedRange(const QXmlStreamReader& x)
+{
+    const QString ref = attr(x, "ref");
+    const QStringList ends = ref.split(QLatin1Char(':'));
+    int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    if (ends.size() != 2)
+        return;
+    const Ref a = cellRef(ends[0], &c1, &r1);
+    const Ref b = cellRef(ends[1], &c2, &r2);
+    if (a == Ref::Outside || b == Ref::Outside)
+        outside(ref);
+    if (a != Ref::Ok || b != Ref::Ok)
+        return;
+    // Each merged row is said; rows under merges beyond a list's
+    // length are no list.
+    m_mergedRows += qAbs(r2 - r1) + 1;
+    if (m_mergedRows > limits::kMergedRows)
+        tooLarge(QStringLiteral("병합된 셀이 %1줄을 넘습니다.").arg(count(limits::kMergedRows)));
+    for (int r = qMin(r1, r2); r <= qMax(r1, r2); ++r)
+        problems << Problem{r, QStringLiteral("병합된 셀(%1)이 있습니다. 병합을 풀고 각 칸에 값을 "
+                                              "넣은 뒤 가져오세요.")
+                                   .arg(ref)};
+}
+
+// The header: the first line with a value, as wide as its last named column.
+void takeHeader(int line, const QMap<int, QString>& cells, SourceTable* out)
+{
+    out->headerLine = line;
+    int width = 0;
+    for (auto c = cells.cbegin(); c != cells.cend(); ++c)
+        if (!c.value().trimmed().isEmpty())
+            width = c.key() + 1;
+    for (int c = 0; c < width; ++c)
+        out->header << cells.value(c).trimmed();
+}
+
+// A line under the header, or the problem of a value beyond its columns.
+void takeRow(int line, const QMap<int, QString>& cells, SourceTable* out)
+{
+    SourceRow r;
+    r.line = line;
+    r.cells.reserve(out->header.size());
+    for (int c = 0; c < out->header.size(); ++c)
+        r.cells << cells.value(c);
+    for (auto c = cells.cbegin(); c != cells.cend(); ++c)
+        if (c.key() >= out->header.size() && !c.value().trimmed().isEmpty()) {
+            out->problems << Problem{r.line, QStringLiteral("머리줄에 이름이 없는 열(%1)에 값이 있습니다.")
+                                                 .arg(columnName(c.key()))};
+            return;
+        }
+    out->rows << r;
+}
+
+// The sheet's lines with a value as a table: the first is the header.
+SourceTable table(const QMap<int, QMap<int, QString>>& cells, const QList<Problem>& problems, const QString& name)
+{
     SourceTable out;
     out.problems = problems;
     qint64 kept = 0;
@@ -466,13 +571,7 @@ SourceTable Workbook::sheet(int index, const ReadControl& control) const
         if (empty)
             continue;
         if (out.headerLine == 0) {
-            out.headerLine = it.key();
-            int width = 0;
-            for (auto c = line.cbegin(); c != line.cend(); ++c)
-                if (!c.value().trimmed().isEmpty())
-                    width = c.key() + 1;
-            for (int c = 0; c < width; ++c)
-                out.header << line.value(c).trimmed();
+            takeHeader(it.key(), line, &out);
             continue;
         }
         // Every row is as wide as the header: a wide header over many rows
@@ -480,26 +579,25 @@ SourceTable Workbook::sheet(int index, const ReadControl& control) const
         kept += out.header.size();
         if (kept > limits::kCells)
             tooManyCells();
-        SourceRow r;
-        r.line = it.key();
-        r.cells.reserve(out.header.size());
-        for (int c = 0; c < out.header.size(); ++c)
-            r.cells << line.value(c);
-        bool beyond = false;
-        for (auto c = line.cbegin(); c != line.cend(); ++c)
-            if (c.key() >= out.header.size() && !c.value().trimmed().isEmpty()) {
-                out.problems << Problem{r.line, QStringLiteral("머리줄에 이름이 없는 열(%1)에 값이 있습니다.")
-                                                    .arg(columnName(c.key()))};
-                beyond = true;
-                break;
-            }
-        if (!beyond)
-            out.rows << r;
+        takeRow(it.key(), line, &out);
     }
     if (out.headerLine == 0)
-        throw store::Error(QStringLiteral("시트 '%1'이(가) 비어 있습니다. 첫 줄에 열 이름이 있어야 합니다.")
-                               .arg(m_names.value(index)));
+        throw store::Error(
+            QStringLiteral("시트 '%1'이(가) 비어 있습니다. 첫 줄에 열 이름이 있어야 합니다.").arg(name));
     return out;
+}
+
+} // namespace
+
+SourceTable Workbook::sheet(int index, const ReadControl& control) const
+{
+    if (index < 0 || index >= m_sheetParts.size())
+        throw store::Error(QStringLiteral("시트가 없습니다."));
+    qint64 budget = m_sheetBudget;
+    const QByteArray bytes = part(m_sheetParts[index], &budget, control);
+    SheetReader reader(m_path, m_sheetParts[index], m_shared, m_dateStyle, m_date1904);
+    reader.read(bytes, control);
+    return table(reader.cells, reader.problems, m_names.value(index));
 }
 
 } // namespace xlsximport

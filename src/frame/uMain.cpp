@@ -132,11 +132,9 @@ TFrmMain::~TFrmMain() = default;
 
 QLabel* TFrmMain::panel(int i) const { return m_panels.value(i); }
 
-QAction* TFrmMain::item(QMenu* menu, const QString& caption, void (TMyMenu::*fn)(), bool available)
+QAction* TFrmMain::item(QMenu* menu, const QString& caption, void (TMyMenu::*fn)())
 {
     QAction* a = menu->addAction(caption);
-    a->setEnabled(available);
-    m_available.insert(caption, available);
     // The window becomes active again when the item's dialog closes; not
     // every desktop reports that, so the activation steps run here as well.
     if (fn)
@@ -158,46 +156,45 @@ void TFrmMain::buildMenu()
     QAction* blank = bar->addAction(QStringLiteral(" "));
     blank->setEnabled(false);
 
-    // Items whose screens are not built yet stay disabled.
     QMenu* m = bar->addMenu(QStringLiteral("관  리"));
-    item(m, QStringLiteral("고객 관리"), &TMyMenu::customer, true);
-    item(m, QStringLiteral("상품 관리"), &TMyMenu::stockManage, true);
-    item(m, QStringLiteral("금전 출납부"), &TMyMenu::cashBook, true);
-    item(m, QStringLiteral("분     석"), &TMyMenu::analyze, true);
+    item(m, QStringLiteral("고객 관리"), &TMyMenu::customer);
+    item(m, QStringLiteral("상품 관리"), &TMyMenu::stockManage);
+    item(m, QStringLiteral("금전 출납부"), &TMyMenu::cashBook);
+    item(m, QStringLiteral("분     석"), &TMyMenu::analyze);
     m->addSeparator();
-    item(m, QStringLiteral("로그오프"), &TMyMenu::logOff, true);
-    item(m, QStringLiteral("종     료"), &TMyMenu::close, true);
+    item(m, QStringLiteral("로그오프"), &TMyMenu::logOff);
+    item(m, QStringLiteral("종     료"), &TMyMenu::close);
 
     m = bar->addMenu(QStringLiteral("기초 등록"));
-    item(m, QStringLiteral("상품 등록"), &TMyMenu::products, true);
-    item(m, QStringLiteral("미용 품목 등록"), &TMyMenu::grooming, true);
-    item(m, QStringLiteral("진료 품목 등록"), &TMyMenu::clinic, true);
-    item(m, QStringLiteral("관리비 등록"), &TMyMenu::carePay, true);
-    item(m, QStringLiteral("담당자 등록"), &TMyMenu::staff, true);
-    item(m, QStringLiteral("우편번호 등록"), &TMyMenu::postalCodes, true);
+    item(m, QStringLiteral("상품 등록"), &TMyMenu::products);
+    item(m, QStringLiteral("미용 품목 등록"), &TMyMenu::grooming);
+    item(m, QStringLiteral("진료 품목 등록"), &TMyMenu::clinic);
+    item(m, QStringLiteral("관리비 등록"), &TMyMenu::carePay);
+    item(m, QStringLiteral("담당자 등록"), &TMyMenu::staff);
+    item(m, QStringLiteral("우편번호 등록"), &TMyMenu::postalCodes);
 
     m = bar->addMenu(QStringLiteral("기초 설정"));
-    item(m, QStringLiteral("사용자 정보"), &TMyMenu::userInfo, true);
-    item(m, QStringLiteral("기초 설정"), &TMyMenu::setup, true);
-    item(m, QStringLiteral("관리자 등록"), &TMyMenu::userList, true);
+    item(m, QStringLiteral("사용자 정보"), &TMyMenu::userInfo);
+    item(m, QStringLiteral("기초 설정"), &TMyMenu::setup);
+    item(m, QStringLiteral("관리자 등록"), &TMyMenu::userList);
 
     m = bar->addMenu(QStringLiteral("자료 관리"));
-    item(m, QStringLiteral("자료 백업"), &TMyMenu::backup, true);
-    item(m, QStringLiteral("자료 정리"), &TMyMenu::rebuild, true);
-    item(m, QStringLiteral("금년생일/기념 정리"), &TMyMenu::birthdays, true);
-    item(m, QStringLiteral("자료 복구"), &TMyMenu::restore, true);
+    item(m, QStringLiteral("자료 백업"), &TMyMenu::backup);
+    item(m, QStringLiteral("자료 정리"), &TMyMenu::rebuild);
+    item(m, QStringLiteral("금년생일/기념 정리"), &TMyMenu::birthdays);
+    item(m, QStringLiteral("자료 복구"), &TMyMenu::restore);
     m->addSeparator();
-    item(m, QStringLiteral("자료 내보내기"), &TMyMenu::dataExport, true);
-    item(m, QStringLiteral("자료 가져오기"), &TMyMenu::dataImport, true);
-    item(m, QStringLiteral("다른 프로그램 자료 가져오기"), &TMyMenu::dataMigrate, true);
-    item(m, QStringLiteral("변경 기록"), &TMyMenu::auditLog, true);
+    item(m, QStringLiteral("자료 내보내기"), &TMyMenu::dataExport);
+    item(m, QStringLiteral("자료 가져오기"), &TMyMenu::dataImport);
+    item(m, QStringLiteral("다른 프로그램 자료 가져오기"), &TMyMenu::dataMigrate);
+    item(m, QStringLiteral("변경 기록"), &TMyMenu::auditLog);
 
     m = bar->addMenu(QStringLiteral("도움말"));
-    item(m, QStringLiteral("About"), &TMyMenu::about, true);
-    item(m, QStringLiteral("도움말"), &TMyMenu::help, true);
-    item(m, QStringLiteral("프로그램 업데이트"), &TMyMenu::update, true);
-    item(m, QStringLiteral("유틸리티 다운로드"), &TMyMenu::utilityDownload, true);
-    item(m, QStringLiteral("우편번호 다운로드"), &TMyMenu::postalDownload, true);
+    item(m, QStringLiteral("About"), &TMyMenu::about);
+    item(m, QStringLiteral("도움말"), &TMyMenu::help);
+    item(m, QStringLiteral("프로그램 업데이트"), &TMyMenu::update);
+    item(m, QStringLiteral("유틸리티 다운로드"), &TMyMenu::utilityDownload);
+    item(m, QStringLiteral("우편번호 다운로드"), &TMyMenu::postalDownload);
 }
 
 bool TFrmMain::event(QEvent* e)
@@ -252,15 +249,7 @@ void TFrmMain::applyRights()
     const bool restricted = login::currentRestricted();
     for (const QString& caption : {QStringLiteral("분     석"), QStringLiteral("금전 출납부")})
         if (QAction* a = m_actions.value(caption))
-            a->setEnabled(m_available.value(caption) && !restricted);
-}
-
-void TFrmMain::setAvailable(const QString& caption, bool available)
-{
-    m_available.insert(caption, available);
-    if (QAction* a = m_actions.value(caption))
-        a->setEnabled(available);
-    applyRights();
+            a->setEnabled(!restricted);
 }
 
 bool TFrmMain::eventFilter(QObject* o, QEvent* e)

@@ -28,8 +28,6 @@ public:
 
     // Enables the two items the restricted level may not use, by the current level.
     void applyRights();
-    // Whether an item's screen exists; items without one stay disabled.
-    void setAvailable(const QString& caption, bool available);
 
 public Q_SLOTS:
     // What runs each time the window becomes active.
@@ -43,7 +41,7 @@ protected:
 
 private:
     void buildMenu();
-    QAction* item(QMenu* menu, const QString& caption, void (TMyMenu::*fn)(), bool available);
+    QAction* item(QMenu* menu, const QString& caption, void (TMyMenu::*fn)());
 
     void openFromToday(int target, const QString& gono);
 
@@ -51,7 +49,6 @@ private:
     TFrmToday* m_today = nullptr;
     QDockWidget* m_todayDock = nullptr;
     QHash<QString, QAction*> m_actions;
-    QHash<QString, bool> m_available;
     QList<QLabel*> m_panels;
     QList<QLabel*> m_banners;
     QPixmap m_background;

@@ -1,8 +1,8 @@
 #include "messaging/SmtpSender.h"
+#include "base/Clock.h"
 
 #include <algorithm>
 
-#include <QDateTime>
 #include <QPointer>
 #include <QSysInfo>
 
@@ -337,7 +337,7 @@ void SmtpSender::transmit(int connection, const QString& retryKind)
     t->owner = this;
     t->connection = connection;
     t->generation = generation;
-    t->message = m_message.forRecipient(address, QDateTime::currentDateTime());
+    t->message = m_message.forRecipient(address, Clock::now());
     t->deadline = c.deadline;
     t->timeoutSeconds = timeout;
     t->easy = curl_easy_init();

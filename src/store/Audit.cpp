@@ -39,7 +39,7 @@ void nowFunction(sqlite3_context* ctx, int, sqlite3_value**)
     // is made again only when the second changes.
     static thread_local qint64 second = std::numeric_limits<qint64>::min();
     static thread_local QByteArray text;
-    const qint64 s = Clock::pinned() ? Clock::now().toSecsSinceEpoch() : QDateTime::currentSecsSinceEpoch();
+    const qint64 s = Clock::secsSinceEpoch();
     if (s != second || Clock::pinned()) {
         text = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
         second = Clock::pinned() ? std::numeric_limits<qint64>::min() : s;

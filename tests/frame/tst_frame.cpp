@@ -164,9 +164,7 @@ private Q_SLOTS:
         addAccount("사장", "2222", "제한없음");
         login::current() = {true, "직원", "기능제한"};
         TFrmMain main;
-        // As the later screens exist, their items become available.
-        main.setAvailable("분     석", true);
-        main.setAvailable("금전 출납부", true);
+        main.applyRights();   // as the window's activation does
         QVERIFY(!main.action("분     석")->isEnabled());
         QVERIFY(!main.action("금전 출납부")->isEnabled());
         QVERIFY(main.action("로그오프")->isEnabled());
@@ -195,10 +193,15 @@ private Q_SLOTS:
             QVERIFY2(main.action(i), qPrintable(i));
         QVERIFY(main.action("기초 설정")->isEnabled());
         QVERIFY(main.action("관리자 등록")->isEnabled());
-        for (const char* built : {"고객 관리", "상품 관리", "상품 등록", "미용 품목 등록", "진료 품목 등록", "관리비 등록", "담당자 등록",
-                                  "우편번호 등록", "금년생일/기념 정리", "자료 백업", "자료 정리", "자료 복구", "자료 내보내기", "자료 가져오기",
-                                  "변경 기록"})
-            QVERIFY2(main.action(built)->isEnabled(), built);
+        // No item beyond these and the migration's.
+        QStringList shown;
+        for (QAction* a : main.menuActions())
+            shown << a->text();
+        QStringList expected = items;
+        expected << "다른 프로그램 자료 가져오기";
+        shown.sort();
+        expected.sort();
+        QCOMPARE(shown, expected);
 
         main.formActivate();
         QCOMPARE(main.panel(0)->text(), QString("로그인"));
@@ -209,6 +212,98 @@ private Q_SLOTS:
         QCOMPARE(main.panel(4)->text(), seller.name + " Tel:" + seller.tel);
         QVERIFY(main.panel(5)->text().startsWith("프로그램 버전 : "));
         QVERIFY(main.panel(6)->text().endsWith(QDir::toNativeSeparators(home->dataDir())));
+    }
+
+    // What the level may use: every item but the cash book and the analysis
+    // for the restricted level, every item for the others.
+    void rightsByLevel_data()
+    {
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<QStringList>("disabled");
+        QTest::newRow("마스터") << "마스터" << QStringList{};
+        QTest::newRow("제한없음") << "제한없음" << QStringList{};
+        QTest::newRow("기능제한") << "기능제한" << QStringList{"금전 출납부", "분     석"};
+    }
+    void rightsByLevel()
+    {
+        QFETCH(QString, level);
+        QFETCH(QStringList, disabled);
+        login::current() = {true, "직원", level};
+        TFrmMain main;
+        main.applyRights();
+        QStringList off;
+        for (QAction* a : main.menuActions())
+            if (!a->isEnabled())
+                off << a->text();
+        off.sort();
+        QCOMPARE(off, disabled);
+    }
+
+    // Each item runs its screen (the scripted prompter records it and closes
+    // it unanswered) or asks what it needs first.
+    void everyItemDoesItsJob_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        const QList<std::pair<const char*, const char*>> screens{
+            {"고객 관리", "TFrmCustomer"},
+            {"상품 관리", "TFrmSangpumIO"},
+            {"금전 출납부", "TFrmAccount"},
+            {"분     석", "TFrmAnalyze"},
+            {"로그오프", "TFrmLogIn"},
+            {"상품 등록", "TFrmSangpum"},
+            {"미용 품목 등록", "TFrmStyle"},
+            {"진료 품목 등록", "TFrmClinicStyle"},
+            {"관리비 등록", "TFrmCarePay"},
+            {"담당자 등록", "TFrmDamdang"},
+            {"우편번호 등록", "TFrmZipcode"},
+            {"사용자 정보", "TFrmUser"},
+            {"기초 설정", "TFrmSetup"},
+            {"관리자 등록", "TFrmUserList"},
+            {"자료 백업", "TFrmBackup"},
+            {"자료 정리", "TFrmDataRebuild"},
+            {"금년생일/기념 정리", "TFrmBirthDayCalcu"},
+            {"자료 복구", "TFrmRestore"},
+            {"자료 내보내기", "TFrmDataExport"},
+            {"자료 가져오기", "TFrmImport"},
+            {"다른 프로그램 자료 가져오기", "TFrmMigrate"},
+            {"변경 기록", "TFrmAuditLog"},
+            {"About", "TFrmAbout"},
+            {"유틸리티 다운로드", "TFrmDownload"},
+            {"우편번호 다운로드", "TFrmZipcodeDownload"},
+        };
+        for (const auto& [item, screen] : screens)
+            QTest::newRow(item) << QString(item) << "dialog" << QString(screen);
+        // Neither file is in a new program folder: both offer the download.
+        QTest::newRow("도움말") << "도움말" << "ask" << "도움말 파일이 없습니다. \r다운로드 할까요?";
+        QTest::newRow("프로그램 업데이트") << "프로그램 업데이트" << "ask"
+                                           << "업데이트 유틸리티가 없습니다.\r\r유틸리티를 다운로드 할까요?";
+    }
+    void everyItemDoesItsJob()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        login::current() = {true, "마스터", "마스터"};
+        TFrmMain main;
+        main.applyRights();
+        QAction* a = main.action(item);
+        QVERIFY2(a && a->isEnabled(), qPrintable(item));
+        a->trigger();
+        QVERIFY2(!prompts->entries.isEmpty(), qPrintable(item));
+        QCOMPARE(prompts->entries.first().kind, kind);
+        QCOMPARE(prompts->entries.first().text, text);
+    }
+
+    void closeItemEndsTheProgram()
+    {
+        login::current() = {true, "마스터", "마스터"};
+        TFrmMain main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.action("종     료")->trigger();
+        QVERIFY(!main.isVisible());
     }
 
     void sellerFromSaleInfoWithDefaults()

@@ -1,6 +1,7 @@
 // The mail sender against a real SMTP server on loopback: aiosmtpd, played
 // by smtp_server.py, which also reads the saved mail back with Python's email
 // package as a second opinion on our MIME.
+#include "base/Clock.h"
 #include "messaging/MimeMessage.h"
 #include "messaging/SmtpSender.h"
 #include "SmtpServer.h"
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -260,6 +262,10 @@ void TestSmtp::charsetOfText()
 
 void TestSmtp::twelveRecipientsThroughFiveConnections()
 {
+    // The Date header is the program's clock, not the machine's.
+    const QDateTime at(QDate(2026, 3, 5), QTime(14, 30, 15));
+    Clock::pin(at);
+    const auto unpin = qScopeGuard([] { Clock::unpin(); });
     SmtpServer server;
     MailSettings s = settingsFor(server.port());
     s.mailer = QStringLiteral("Vetly Test Mailer");
@@ -305,6 +311,7 @@ void TestSmtp::twelveRecipientsThroughFiveConnections()
         QVERIFY2(id.endsWith(QLatin1String("@vetly.test>")), qPrintable(id));
         ids << id;
         QVERIFY(!m["date"].toString().isEmpty());
+        QCOMPARE(QDateTime::fromString(m["date"].toString(), Qt::ISODate).toSecsSinceEpoch(), at.toSecsSinceEpoch());
         QCOMPARE(m["mime_version"].toString(), QStringLiteral("1.0"));
         QCOMPARE(m["mailer"].toString(), s.mailer);
         QCOMPARE(m["priority"].toString(), QStringLiteral("3"));

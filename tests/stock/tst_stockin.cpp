@@ -6,7 +6,9 @@
 #include "base/IniFile.h"
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
+#include "platform/report/uPreview.h"
 #include "stock/StockIn.h"
+#include "stock/ui/uBarPrint.h"
 #include "stock/ui/uCompany.h"
 #include "stock/ui/uGoodsPicker.h"
 #include "stock/ui/uSangpumipgo.h"
@@ -138,13 +140,8 @@ private Q_SLOTS:
         IniFile ini(fixture->home->file("Vetly.ini"));
         ini.writeInteger("FindSangpum", "0", 0);
         QVERIFY(ini.save());
-        TFrmSangpumipgo::labelPrinter() = nullptr;
     }
-    void cleanup()
-    {
-        TFrmSangpumipgo::labelPrinter() = nullptr;
-        fixture.reset();
-    }
+    void cleanup() { fixture.reset(); }
 
     // Received 10 at 1,200, 2 returned, 5,000 paid, the payment deleted.
     void theVendorsAccountFollowsEveryMovement()
@@ -364,24 +361,34 @@ private Q_SLOTS:
         QCOMPARE(count("SangpumInTmp"), 0);
     }
 
-    void theLabelsButtonWaitsForTheLabelsScreen()
+    // " 바코드 인쇄" opens the label dialog on the lines gathered so far: its
+    // sheet holds one label per unit of a line whose product is marked for
+    // labels.
+    void theLabelsButtonPrintsTheLines()
     {
-        int printed = -1;
-        prompts->onDialog<TFrmSangpumipgo>(
-            [&](TFrmSangpumipgo& d) { QVERIFY(!button(d, " 바코드 인쇄")->isEnabled()); }, ScriptedPrompter::Once);
-        TFrmSangpumipgo::execute(nullptr);
-
-        TFrmSangpumipgo::labelPrinter() = [&](QWidget*) { printed = count("SangpumInTmp"); };
+        int opened = 0;
+        QString pages;
+        prompts->onDialog<TFrmBarPrint>([&](TFrmBarPrint& p) {
+            ++opened;
+            p.printClicked();
+        });
+        prompts->onDialog<TFrmPreview>([&](TFrmPreview& p) { pages = p.pageText(); });
         prompts->onDialog<TFrmSangpumipgo>([&](TFrmSangpumipgo& d) {
             activate(d);
             QPushButton* labels = button(d, " 바코드 인쇄");
             QVERIFY(labels->isEnabled());
             labels->click();
             QCOMPARE(prompts->texts("message"), QStringList{"인쇄할 상품이 없습니다."});
-            QCOMPARE(printed, -1);
+            QCOMPARE(opened, 0);
             line(d, "8800000000015", "3");
+            line(d, "8800000000022", "2");   // not marked for labels
             labels->click();
-            QCOMPARE(printed, 1);
+            QCOMPARE(opened, 1);
+            QCOMPARE(pages, QString("1 / 1"));
+            QCOMPARE(onConnection("SELECT group_concat(Barcode || '|' || SangpumName, ',') "
+                                  "FROM (SELECT * FROM Barcode ORDER BY No)"),
+                     QString("8800000000015|사료 2kg,8800000000015|사료 2kg,8800000000015|사료 2kg"));
+            QCOMPARE(count("SangpumInTmp"), 2);   // the lines stay for the stock-in
         });
         TFrmSangpumipgo::execute(nullptr);
     }

@@ -51,7 +51,21 @@ TFrmAnalyze::TFrmAnalyze(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("분석"));
     openDocument = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 
-    // Top bar: the row count, the buttons, the kind, the period, the orientation.
+    QLayout* bar = buildBar();
+    buildGrid();
+    QLayout* bottom = buildBottom();
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(bar);
+    main->addWidget(m_grid, 1);
+    main->addLayout(bottom);
+    resize(1200, 720);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    m_kind->setFocus();
+}
+
+// Top bar: the row count, the buttons, the kind, the period, the orientation.
+QLayout* TFrmAnalyze::buildBar()
+{
     auto* bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("자료수:"), this));
     m_count = new QLabel(QStringLiteral("0"), this);
@@ -106,8 +120,20 @@ TFrmAnalyze::TFrmAnalyze(QWidget* parent) : QDialog(parent)
     bar->addWidget(m_portrait);
     bar->addWidget(m_landscape);
     bar->addStretch(1);
+    return bar;
+}
 
-    // The grid and its pop-up menu.
+QAction* TFrmAnalyze::addMenuAction(QMenu* menu, const char* caption, void (TFrmAnalyze::*slot)())
+{
+    QAction* a = menu->addAction(QString::fromUtf8(caption));
+    connect(a, &QAction::triggered, this, guard(this, [this, slot] { (this->*slot)(); }));
+    m_actions << a;
+    return a;
+}
+
+// The grid and its pop-up menu.
+void TFrmAnalyze::buildGrid()
+{
     m_grid = new DbGrid(this);
     m_nothing = new Query(Dm->db(), QStringLiteral("Nothing"), this);
     m_nothingModel = new store::TableModel(m_nothing, this);
@@ -117,33 +143,30 @@ TFrmAnalyze::TFrmAnalyze(QWidget* parent) : QDialog(parent)
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
 
     m_menu = new QMenu(this);
-    auto addAction = [&](QMenu* menu, const char* caption, void (TFrmAnalyze::*slot)()) {
-        QAction* a = menu->addAction(QString::fromUtf8(caption));
-        connect(a, &QAction::triggered, this, guard(this, [this, slot] { (this->*slot)(); }));
-        m_actions << a;
-        return a;
-    };
-    addAction(m_menu, "조건지정", &TFrmAnalyze::conditionClicked);
+    addMenuAction(m_menu, "조건지정", &TFrmAnalyze::conditionClicked);
     QMenu* sortMenu = m_menu->addMenu(QStringLiteral("자료 정렬"));
     m_actions << sortMenu->menuAction();
-    addAction(sortMenu, "오름차순", &TFrmAnalyze::sortAscending);
-    addAction(sortMenu, "내림차순", &TFrmAnalyze::sortDescending);
+    addMenuAction(sortMenu, "오름차순", &TFrmAnalyze::sortAscending);
+    addMenuAction(sortMenu, "내림차순", &TFrmAnalyze::sortDescending);
     m_menu->addSeparator();
-    addAction(m_menu, "엑셀 파일 만들기", &TFrmAnalyze::excelClicked);
-    addAction(m_menu, "텍스트 파일 만들기", &TFrmAnalyze::textClicked);
-    addAction(m_menu, "우편 라벨 인쇄", &TFrmAnalyze::labelClicked);
+    addMenuAction(m_menu, "엑셀 파일 만들기", &TFrmAnalyze::excelClicked);
+    addMenuAction(m_menu, "텍스트 파일 만들기", &TFrmAnalyze::textClicked);
+    addMenuAction(m_menu, "우편 라벨 인쇄", &TFrmAnalyze::labelClicked);
     m_menu->addSeparator();
-    addAction(m_menu, "평균 합계", &TFrmAnalyze::totalClicked);
+    addMenuAction(m_menu, "평균 합계", &TFrmAnalyze::totalClicked);
     m_menu->addSeparator();
-    addAction(m_menu, "현재필드 숨기기", &TFrmAnalyze::hideColumn);
-    addAction(m_menu, "숨긴필드 보이기", &TFrmAnalyze::showColumns);
+    addMenuAction(m_menu, "현재필드 숨기기", &TFrmAnalyze::hideColumn);
+    addMenuAction(m_menu, "숨긴필드 보이기", &TFrmAnalyze::showColumns);
     connect(m_menu, &QMenu::aboutToShow, this, &TFrmAnalyze::updateMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         m_menuColumn = m_grid->columnAt(at.x());
         m_menu->popup(m_grid->viewport()->mapToGlobal(at));
     });
+}
 
-    // Bottom bar: the gauge, the conditions, the sort.
+// Bottom bar: the gauge, the conditions, the sort.
+QLayout* TFrmAnalyze::buildBottom()
+{
     m_gauge = new QProgressBar(this);
     m_gauge->setRange(0, 100);
     m_gauge->setValue(0);
@@ -153,7 +176,7 @@ TFrmAnalyze::TFrmAnalyze(QWidget* parent) : QDialog(parent)
         l->setFixedHeight(4 * fontMetrics().height() + 12);
     m_conditionList->setContextMenuPolicy(Qt::CustomContextMenu);
     m_conditionMenu = new QMenu(this);
-    addAction(m_conditionMenu, "조건 삭제", &TFrmAnalyze::deleteCondition);
+    addMenuAction(m_conditionMenu, "조건 삭제", &TFrmAnalyze::deleteCondition);
     connect(m_conditionList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (QListWidgetItem* it = m_conditionList->itemAt(at))
             m_conditionList->setCurrentItem(it);
@@ -166,14 +189,7 @@ TFrmAnalyze::TFrmAnalyze(QWidget* parent) : QDialog(parent)
     bottom->addLayout(gaugeBox, 1);
     bottom->addWidget(m_conditionList, 2);
     bottom->addWidget(m_sortList, 1);
-
-    auto* main = new QVBoxLayout(this);
-    main->addLayout(bar);
-    main->addWidget(m_grid, 1);
-    main->addLayout(bottom);
-    resize(1200, 720);
-    setWindowState(windowState() | Qt::WindowMaximized);
-    m_kind->setFocus();
+    return bottom;
 }
 
 TFrmAnalyze::~TFrmAnalyze()

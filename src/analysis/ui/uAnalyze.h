@@ -10,6 +10,7 @@ class DbGrid;
 class QAction;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QListWidget;
 class QMenu;
 class QProgressBar;
@@ -87,6 +88,11 @@ protected:
     void done(int result) override;
 
 private:
+    QLayout* buildBar();
+    void buildGrid();
+    QLayout* buildBottom();
+    // A menu item that runs slot, kept in the list menuAction() searches.
+    QAction* addMenuAction(QMenu* menu, const char* caption, void (TFrmAnalyze::*slot)());
     // Runs the current kind with these conditions and sort; the screen's
     // state changes only when the run worked.
     void runWith(const QList<analysis::Condition>& conditions, const std::optional<analysis::Sort>& sort);

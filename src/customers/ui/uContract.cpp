@@ -41,6 +41,35 @@ TFrmContract::TFrmContract(QWidget* parent) : QDialog(parent)
     m_binder = new DbBinder(c, this);
     connect(m_nav, &DbNavigator::beforePost, this, [this] { m_binder->flush(); });
 
+    buildTexts();
+    QWidget* details = buildDetails();
+    QLayout* buttons = buildButtons();
+
+    auto* form = new QGridLayout;
+    form->addWidget(new QLabel(QStringLiteral("제목"), this), 0, 0);
+    form->addWidget(m_title, 0, 1);
+    form->addWidget(m_memo1, 1, 0, 1, 2);
+    form->addWidget(details, 2, 0, 1, 2);
+    form->addWidget(m_memo2, 3, 0, 1, 2);
+    form->addWidget(new QLabel(QStringLiteral("꼬리말"), this), 4, 0);
+    form->addWidget(m_tail, 4, 1);
+    form->setRowStretch(1, 1);
+    form->setRowStretch(3, 1);
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(m_nav);
+    main->addLayout(form, 1);
+    main->addLayout(buttons);
+    resize(760, 680);
+
+    if (c->active() && !c->isEmpty() && c->recNo() < 1)
+        c->first();
+    m_binder->load();
+    m_vaccination->setFocus();
+}
+
+// The contract's own texts, kept in the Contract row.
+void TFrmContract::buildTexts()
+{
     m_title = new QLineEdit(this);
     m_memo1 = new QPlainTextEdit(this);
     m_memo2 = new QPlainTextEdit(this);
@@ -56,7 +85,12 @@ TFrmContract::TFrmContract(QWidget* parent) : QDialog(parent)
     for (QWidget* w : {static_cast<QWidget*>(m_title), m_memo1->viewport(), static_cast<QWidget*>(m_memo1),
                        m_memo2->viewport(), static_cast<QWidget*>(m_memo2), static_cast<QWidget*>(m_tail)})
         w->installEventFilter(this);
+}
 
+// The pet's details beside its picture: the pet's own read-only, the rest
+// typed for this contract.
+QWidget* TFrmContract::buildDetails()
+{
     auto* details = new QGroupBox(this);
     auto* g = new QGridLayout(details);
     Table* pet = Dm->DbPet;
@@ -101,7 +135,11 @@ TFrmContract::TFrmContract(QWidget* parent) : QDialog(parent)
     }
     g->addWidget(m_picture, 0, 2, row, 1, Qt::AlignTop);
     g->setColumnStretch(1, 1);
+    return details;
+}
 
+QLayout* TFrmContract::buildButtons()
+{
     auto* print = new QPushButton(QStringLiteral("출력"), this);
     auto* close = new QPushButton(QStringLiteral("닫기"), this);
     print->setAutoDefault(false);
@@ -112,27 +150,7 @@ TFrmContract::TFrmContract(QWidget* parent) : QDialog(parent)
     buttons->addStretch(1);
     buttons->addWidget(print);
     buttons->addWidget(close);
-
-    auto* form = new QGridLayout;
-    form->addWidget(new QLabel(QStringLiteral("제목"), this), 0, 0);
-    form->addWidget(m_title, 0, 1);
-    form->addWidget(m_memo1, 1, 0, 1, 2);
-    form->addWidget(details, 2, 0, 1, 2);
-    form->addWidget(m_memo2, 3, 0, 1, 2);
-    form->addWidget(new QLabel(QStringLiteral("꼬리말"), this), 4, 0);
-    form->addWidget(m_tail, 4, 1);
-    form->setRowStretch(1, 1);
-    form->setRowStretch(3, 1);
-    auto* main = new QVBoxLayout(this);
-    main->addWidget(m_nav);
-    main->addLayout(form, 1);
-    main->addLayout(buttons);
-    resize(760, 680);
-
-    if (c->active() && !c->isEmpty() && c->recNo() < 1)
-        c->first();
-    m_binder->load();
-    m_vaccination->setFocus();
+    return buttons;
 }
 
 TFrmContract::~TFrmContract()

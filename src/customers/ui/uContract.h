@@ -9,6 +9,7 @@ struct Document;
 class DbBinder;
 class DbNavigator;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -59,6 +60,9 @@ protected:
     void done(int result) override;
 
 private:
+    void buildTexts();
+    QWidget* buildDetails();
+    QLayout* buildButtons();
     // A pending change of the contract's texts is saved (closing or printing).
     bool savePending();
 

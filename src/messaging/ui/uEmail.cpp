@@ -56,8 +56,46 @@ TFrmEmail::TFrmEmail(const QStringList& addresses, QWidget* parent)
     // No close box: the window is left through "닫기", which keeps the settings.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
+    build(addresses);
 
-    // The account.
+    m_timer = new QTimer(this);
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, guard(this, [this] { refresh(); }));
+    connect(m_send, &QPushButton::clicked, this, &TFrmEmail::sendClicked);
+    connect(m_stop, &QPushButton::clicked, this, &TFrmEmail::stopClicked);
+    connect(m_attach, &QPushButton::clicked, this, &TFrmEmail::attachClicked);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+    connectSender();
+    EnterNavigator::install(this);
+    inputhint::applyDefaults(this);
+}
+
+void TFrmEmail::build(const QStringList& addresses)
+{
+    buildAccount();
+    QWidget* message = buildMessage();
+    QWidget* lists = buildLists(addresses);
+    buildProgress();
+    QLayout* buttons = buildButtons(addresses);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(m_tabs);
+    left->addWidget(message, 1);
+    auto* top = new QHBoxLayout;
+    top->addLayout(left, 3);
+    top->addWidget(lists, 2);
+    top->addLayout(buttons);
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(top, 1);
+    main->addWidget(m_table);
+    main->addWidget(m_log);
+    m_log->setMaximumHeight(90);
+    resize(1000, 720);
+}
+
+// The SMTP account, on a tab of its own.
+void TFrmEmail::buildAccount()
+{
     m_tabs = new QTabWidget(this);
     auto* account = new QWidget(m_tabs);
     auto* accountGrid = new QGridLayout(account);
@@ -73,8 +111,11 @@ TFrmEmail::TFrmEmail(const QStringList& addresses, QWidget* parent)
     accountGrid->addWidget(new QLabel(QStringLiteral("패스워드"), account), 2, 0);
     accountGrid->addWidget(m_password, 2, 1);
     m_tabs->addTab(account, QStringLiteral("SMTP 계정 설정"));
+}
 
-    // The message.
+// The message: sender, subject, attachments, body and its kind.
+QWidget* TFrmEmail::buildMessage()
+{
     auto* message = new QGroupBox(QStringLiteral("메일 내용"), this);
     auto* messageGrid = new QGridLayout(message);
     m_senderName = new QLineEdit(message);
@@ -118,8 +159,12 @@ TFrmEmail::TFrmEmail(const QStringList& addresses, QWidget* parent)
     messageGrid->setRowStretch(5, 1);
     messageGrid->setColumnStretch(1, 1);
     messageGrid->setColumnStretch(3, 1);
+    return message;
+}
 
-    // The lists.
+// The addresses still to go, those sent and those that failed.
+QWidget* TFrmEmail::buildLists(const QStringList& addresses)
+{
     auto* lists = new QWidget(this);
     auto* listColumn = new QVBoxLayout(lists);
     listColumn->setContentsMargins(0, 0, 0, 0);
@@ -136,8 +181,12 @@ TFrmEmail::TFrmEmail(const QStringList& addresses, QWidget* parent)
     listColumn->addWidget(m_sent, 1);
     listColumn->addWidget(new QLabel(QStringLiteral("발송실패"), lists));
     listColumn->addWidget(m_failed, 1);
+    return lists;
+}
 
-    // The connections and what they say.
+// The connections and what they say.
+void TFrmEmail::buildProgress()
+{
     m_table = new QTableWidget(0, 4, this);
     m_table->setHorizontalHeaderLabels({QStringLiteral("Email Address"), QStringLiteral("Error Notes"),
                                         QStringLiteral("no"), QStringLiteral("Tick")});
@@ -156,43 +205,22 @@ TFrmEmail::TFrmEmail(const QStringList& addresses, QWidget* parent)
     m_log->setReadOnly(true);
     m_log->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_log->setMaximumBlockCount(kLogLines);
+}
 
+QLayout* TFrmEmail::buildButtons(const QStringList& addresses)
+{
     m_send = new QPushButton(QStringLiteral("발송"), this);
     m_stop = new QPushButton(QStringLiteral("중지"), this);
     m_close = new QPushButton(QStringLiteral("닫기"), this);
     for (QPushButton* b : {m_send, m_stop, m_close, m_attach})
         b->setAutoDefault(false);
     m_send->setEnabled(!addresses.isEmpty());
-
-    auto* left = new QVBoxLayout;
-    left->addWidget(m_tabs);
-    left->addWidget(message, 1);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(m_send);
     buttons->addWidget(m_stop);
     buttons->addWidget(m_close);
     buttons->addStretch(1);
-    auto* top = new QHBoxLayout;
-    top->addLayout(left, 3);
-    top->addWidget(lists, 2);
-    top->addLayout(buttons);
-    auto* main = new QVBoxLayout(this);
-    main->addLayout(top, 1);
-    main->addWidget(m_table);
-    main->addWidget(m_log);
-    m_log->setMaximumHeight(90);
-    resize(1000, 720);
-
-    m_timer = new QTimer(this);
-    m_timer->setInterval(1000);
-    connect(m_timer, &QTimer::timeout, this, guard(this, [this] { refresh(); }));
-    connect(m_send, &QPushButton::clicked, this, &TFrmEmail::sendClicked);
-    connect(m_stop, &QPushButton::clicked, this, &TFrmEmail::stopClicked);
-    connect(m_attach, &QPushButton::clicked, this, &TFrmEmail::attachClicked);
-    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
-    connectSender();
-    EnterNavigator::install(this);
-    inputhint::applyDefaults(this);
+    return buttons;
 }
 
 TFrmEmail::~TFrmEmail()

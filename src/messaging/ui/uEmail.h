@@ -7,6 +7,7 @@
 #include <memory>
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -74,6 +75,12 @@ protected:
     void done(int result) override;
 
 private:
+    void build(const QStringList& addresses);
+    void buildAccount();
+    QWidget* buildMessage();
+    QWidget* buildLists(const QStringList& addresses);
+    void buildProgress();
+    QLayout* buildButtons(const QStringList& addresses);
     void connectSender();
     // The pending list's next usable address, taken off the list; an empty
     // string when the list holds no more. Lines that are no address go to the

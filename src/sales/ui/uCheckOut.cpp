@@ -44,9 +44,35 @@ TFrmCheckOut::TFrmCheckOut(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("동물 호텔 체크 아웃"));
     sales::clearSaleResult();
-    Table* row = Dm->DbInoutChk;
-    m_binder = new DbBinder(row, this);
+    m_binder = new DbBinder(Dm->DbInoutChk, this);
 
+    buildStays();
+    buildFinished();
+    QLayout* buttons = buildButtons();
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(m_stays, 1);
+    main->addWidget(m_finished);
+    main->addLayout(buttons);
+    bindFields();
+
+    connect(m_stays, &QAbstractItemView::doubleClicked, this, [this] { pickStay(); });
+    connect(m_rates, &QAbstractItemView::doubleClicked, this, [this] { pickRate(); });
+    for (QWidget* w : {static_cast<QWidget*>(m_stays), static_cast<QWidget*>(m_rates),
+                       static_cast<QWidget*>(m_outDate), static_cast<QWidget*>(m_danga)})
+        w->installEventFilter(this);
+
+    const QList<QWidget*> order{m_stays, m_outDate,  m_term, m_danga,  m_outPay, m_inPay,
+                                m_miPay, m_payGubun, m_out,  m_cancel};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    EnterNavigator::install(this);
+    inputhint::applyDefaults(this);
+    m_stays->setFocus();
+}
+
+// The stays in the hotel, one of which is being checked out.
+void TFrmCheckOut::buildStays()
+{
     m_stays = new DbGrid(this);
     m_stays->setObjectName(QStringLiteral("Stays"));
     m_stays->setDataSet(Dm->DbHotel, Dm->DsHotel);
@@ -56,7 +82,12 @@ TFrmCheckOut::TFrmCheckOut(QWidget* parent) : QDialog(parent)
     // the list decides the dialog's width.
     m_stays->setMinimumWidth(m_stays->horizontalHeader()->length() + 2 * m_stays->frameWidth()
                              + m_stays->verticalScrollBar()->sizeHint().width());
+}
 
+// The finished stay's boxes, named after their fields, and the rate list
+// over them.
+void TFrmCheckOut::buildFinished()
+{
     m_finished = new QGroupBox(this);
     auto line = [this](const char* field) {
         auto* e = new QLineEdit(m_finished);
@@ -68,10 +99,10 @@ TFrmCheckOut::TFrmCheckOut(QWidget* parent) : QDialog(parent)
         e->setObjectName(QLatin1String(field));
         return e;
     };
-    auto* gono = line("Gono");
-    auto* name = line("Name");
-    auto* pet = line("PetName");
-    for (QLineEdit* e : {gono, name, pet}) {
+    m_gono = line("Gono");
+    m_name = line("Name");
+    m_pet = line("PetName");
+    for (QLineEdit* e : {m_gono, m_name, m_pet}) {
         e->setReadOnly(true);
         e->setFocusPolicy(Qt::NoFocus);
     }
@@ -89,9 +120,9 @@ TFrmCheckOut::TFrmCheckOut(QWidget* parent) : QDialog(parent)
         g->addWidget(new QLabel(caption, m_finished), r, c * 2);
         g->addWidget(w, r, c * 2 + 1);
     };
-    put(0, 0, QStringLiteral("고객번호"), gono);
-    put(1, 0, QStringLiteral("고객성명"), name);
-    put(2, 0, QStringLiteral("애완이름"), pet);
+    put(0, 0, QStringLiteral("고객번호"), m_gono);
+    put(1, 0, QStringLiteral("고객성명"), m_name);
+    put(2, 0, QStringLiteral("애완이름"), m_pet);
     put(3, 0, QStringLiteral("퇴실일"), m_outDate);
     put(4, 0, QStringLiteral("입실기간"), m_term);
     put(0, 1, QStringLiteral("요금기준"), m_danga);
@@ -107,45 +138,34 @@ TFrmCheckOut::TFrmCheckOut(QWidget* parent) : QDialog(parent)
     m_rates->setObjectName(QStringLiteral("CareRates"));
     m_rates->setDataSet(Dm->DbCarePay, Dm->DsCarePay);
     m_rates->hide();
+}
 
-    auto* out = new QPushButton(QStringLiteral("퇴실"), this);
-    auto* cancel = new QPushButton(QStringLiteral("취소"), this);
-    for (QPushButton* b : {out, cancel})
+QLayout* TFrmCheckOut::buildButtons()
+{
+    m_out = new QPushButton(QStringLiteral("퇴실"), this);
+    m_cancel = new QPushButton(QStringLiteral("취소"), this);
+    for (QPushButton* b : {m_out, m_cancel})
         b->setAutoDefault(false);
-    connect(out, &QPushButton::clicked, this, &TFrmCheckOut::checkOutClicked);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_out, &QPushButton::clicked, this, &TFrmCheckOut::checkOutClicked);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(out);
-    buttons->addWidget(cancel);
-    auto* main = new QVBoxLayout(this);
-    main->addWidget(m_stays, 1);
-    main->addWidget(m_finished);
-    main->addLayout(buttons);
+    buttons->addWidget(m_out);
+    buttons->addWidget(m_cancel);
+    return buttons;
+}
 
-    m_binder->bind(gono, QStringLiteral("Gono"));
-    m_binder->bind(name, QStringLiteral("Name"));
-    m_binder->bind(pet, QStringLiteral("PetName"));
+void TFrmCheckOut::bindFields()
+{
+    m_binder->bind(m_gono, QStringLiteral("Gono"));
+    m_binder->bind(m_name, QStringLiteral("Name"));
+    m_binder->bind(m_pet, QStringLiteral("PetName"));
     m_binder->bind(m_term, QStringLiteral("Term"));
     m_binder->bind(m_danga, QStringLiteral("Danga"));
     m_binder->bind(m_outPay, QStringLiteral("OutPay"));
     m_binder->bind(m_inPay, QStringLiteral("InPay"));
     m_binder->bind(m_miPay, QStringLiteral("MiPay"));
     m_binder->bind(m_payGubun, QStringLiteral("PayGubun"));
-
-    connect(m_stays, &QAbstractItemView::doubleClicked, this, [this] { pickStay(); });
-    connect(m_rates, &QAbstractItemView::doubleClicked, this, [this] { pickRate(); });
-    for (QWidget* w : {static_cast<QWidget*>(m_stays), static_cast<QWidget*>(m_rates),
-                       static_cast<QWidget*>(m_outDate), static_cast<QWidget*>(m_danga)})
-        w->installEventFilter(this);
-
-    const QList<QWidget*> order{m_stays, m_outDate, m_term,    m_danga, m_outPay, m_inPay,
-                                m_miPay, m_payGubun, out,      cancel};
-    for (int i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
-    EnterNavigator::install(this);
-    inputhint::applyDefaults(this);
-    m_stays->setFocus();
 }
 
 // Freed without being closed (never shown): the row must not stay pending.

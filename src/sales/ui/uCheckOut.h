@@ -7,7 +7,9 @@ class DbGrid;
 class MoneyEdit;
 class QComboBox;
 class QGroupBox;
+class QLayout;
 class QLineEdit;
+class QPushButton;
 
 // "동물 호텔 체크 아웃": any current stay (every Hotel row, whoever's pet it
 // is) finished and settled as a sale on the InoutChk row execute() appends.
@@ -38,6 +40,10 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    void buildStays();
+    void buildFinished();
+    QLayout* buildButtons();
+    void bindFields();
     // Term from the current stay's check-in and the check-out date; false
     // (message shown) when the check-in is not a date.
     bool countDays();
@@ -57,4 +63,9 @@ private:
     MoneyEdit* m_inPay;
     MoneyEdit* m_miPay;
     QComboBox* m_payGubun;
+    QLineEdit* m_gono;
+    QLineEdit* m_name;
+    QLineEdit* m_pet;
+    QPushButton* m_out;
+    QPushButton* m_cancel;
 };

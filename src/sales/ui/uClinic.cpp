@@ -95,7 +95,48 @@ TFrmClinic::TFrmClinic(QWidget* parent) : QDialog(parent)
 {
     sales::clearSaleResult();
     setWindowTitle(QStringLiteral("진  료"));
+    build();
 
+    Table* prices = Dm->DbClinicStyle;
+    m_priceIndexName = prices->indexName();
+    m_priceIndexFields = prices->indexFieldNames();
+    // Shared with the price-list screen: the list opens at its top.
+    if (!prices->isEmpty())
+        prices->first();
+    recomputeTotal();
+    m_find->setFocus();
+}
+
+void TFrmClinic::build()
+{
+    QLayout* header = buildHeader();
+    QLayout* search = buildSearch();
+    QLayout* lists = buildLists();
+    QList<QWidget*> payButtons;
+    QLayout* payment = buildPayment(&payButtons);
+
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(header);
+    main->addLayout(search);
+    main->addLayout(lists, 1);
+    main->addLayout(payment);
+    resize(860, 560);
+
+    const QList<QWidget*> order =
+        QList<QWidget*>{m_date, m_damdang, m_pet, m_find, m_prices, m_lines, m_amount, m_note} + payButtons;
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    for (QWidget* w : {static_cast<QWidget*>(m_find), static_cast<QWidget*>(m_prices),
+                       static_cast<QWidget*>(m_lines)})
+        w->installEventFilter(this);
+
+    EnterNavigator::install(this);
+    inputhint::applyDefaults(this);
+}
+
+// The customer, the date, who treats which pet, and the total.
+QLayout* TFrmClinic::buildHeader()
+{
     Table* customer = Dm->DbGomast;
     auto readOnly = [this](const QString& name, const QString& text) {
         auto* e = new QLineEdit(text, this);
@@ -140,7 +181,11 @@ TFrmClinic::TFrmClinic(QWidget* parent) : QDialog(parent)
     put(1, 2, QStringLiteral("합계금액"), m_total);
     gono->setFixedWidth(140);
     header->setColumnStretch(3, 1);
+    return header;
+}
 
+QLayout* TFrmClinic::buildSearch()
+{
     m_find = new QLineEdit(this);
     m_find->setObjectName(QStringLiteral("Find"));
     inputhint::hangul(m_find);
@@ -149,7 +194,14 @@ TFrmClinic::TFrmClinic(QWidget* parent) : QDialog(parent)
     auto* search = new QHBoxLayout;
     search->addWidget(new QLabel(QStringLiteral("진료 품목 찾기"), this));
     search->addWidget(m_find, 1);
+    connect(m_find, &QLineEdit::textChanged, this,
+            [this](const QString& text) { guarded(this, [&] { findItem(text); }); });
+    return search;
+}
 
+// The price list beside the visit's lines and the tools for a line.
+QLayout* TFrmClinic::buildLists()
+{
     m_prices = new DbGrid(this);
     m_prices->setObjectName(QStringLiteral("ClinicStyle"));
     m_prices->setDataSet(Dm->DbClinicStyle, Dm->DsClinicStyle);
@@ -186,51 +238,30 @@ TFrmClinic::TFrmClinic(QWidget* parent) : QDialog(parent)
     lists->addWidget(m_prices, 2);
     lists->addLayout(linesSide, 3);
 
+    connect(m_prices, &QAbstractItemView::doubleClicked, this, &TFrmClinic::addItem);
+    connect(amountButton, &QPushButton::clicked, this, &TFrmClinic::amountClicked);
+    connect(noteButton, &QPushButton::clicked, this, &TFrmClinic::noteClicked);
+    return lists;
+}
+
+// The payment buttons, in their tab order.
+QLayout* TFrmClinic::buildPayment(QList<QWidget*>* buttons)
+{
     auto* cash = button(QStringLiteral("현 금"), this);
     auto* card = button(QStringLiteral("카 드"), this);
     auto* credit = button(QStringLiteral("외 상"), this);
     auto* cancel = button(QStringLiteral("취 소"), this);
     auto* payment = new QHBoxLayout;
     payment->addStretch(1);
-    for (QPushButton* b : {cash, card, credit, cancel})
+    for (QPushButton* b : {cash, card, credit, cancel}) {
         payment->addWidget(b);
-
-    auto* main = new QVBoxLayout(this);
-    main->addLayout(header);
-    main->addLayout(search);
-    main->addLayout(lists, 1);
-    main->addLayout(payment);
-    resize(860, 560);
-
-    const QList<QWidget*> order{m_date, m_damdang, m_pet, m_find, m_prices, m_lines,
-                                m_amount, m_note, cash, card, credit, cancel};
-    for (int i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
-
-    connect(m_find, &QLineEdit::textChanged, this,
-            [this](const QString& text) { guarded(this, [&] { findItem(text); }); });
-    connect(m_prices, &QAbstractItemView::doubleClicked, this, &TFrmClinic::addItem);
-    connect(amountButton, &QPushButton::clicked, this, &TFrmClinic::amountClicked);
-    connect(noteButton, &QPushButton::clicked, this, &TFrmClinic::noteClicked);
+        *buttons << b;
+    }
     connect(cash, &QPushButton::clicked, this, &TFrmClinic::cashClicked);
     connect(card, &QPushButton::clicked, this, &TFrmClinic::cardClicked);
     connect(credit, &QPushButton::clicked, this, &TFrmClinic::creditClicked);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    for (QWidget* w : {static_cast<QWidget*>(m_find), static_cast<QWidget*>(m_prices),
-                       static_cast<QWidget*>(m_lines)})
-        w->installEventFilter(this);
-
-    EnterNavigator::install(this);
-    inputhint::applyDefaults(this);
-
-    Table* prices = Dm->DbClinicStyle;
-    m_priceIndexName = prices->indexName();
-    m_priceIndexFields = prices->indexFieldNames();
-    // Shared with the price-list screen: the list opens at its top.
-    if (!prices->isEmpty())
-        prices->first();
-    recomputeTotal();
-    m_find->setFocus();
+    return payment;
 }
 
 // Freed without being closed (never shown): no line may stay behind.

@@ -1,11 +1,13 @@
 #pragma once
 #include <QDialog>
+#include <QList>
 #include <QString>
 
 class DateEdit;
 class DbGrid;
 class MoneyEdit;
 class QComboBox;
+class QLayout;
 class QLineEdit;
 
 // "진  료": one clinic visit of the current customer's pet. Items picked from
@@ -45,6 +47,11 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    void build();
+    QLayout* buildHeader();
+    QLayout* buildSearch();
+    QLayout* buildLists();
+    QLayout* buildPayment(QList<QWidget*>* buttons);
     void findItem(const QString& text);
     void recomputeTotal();
     void pay(const QString& payGubun);

@@ -34,9 +34,29 @@ void cancelPendingCross()
 TCrossForm::TCrossForm(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("교 배"));
-    Table* row = Dm->DbCross;
-    m_binder = new DbBinder(row, this);
+    m_binder = new DbBinder(Dm->DbCross, this);
+    QLayout* fields = buildFields();
+    QLayout* buttons = buildButtons();
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(fields);
+    main->addLayout(buttons);
+    bindFields();
 
+    const QList<QWidget*> order{m_pet,    m_mating, m_expected, m_staff,     m_bigo, m_birth, m_female, m_male,
+                                m_outPay, m_inPay,  m_miPay,    m_payGubun, m_apply, m_cancel};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    for (QWidget* w : {static_cast<QWidget*>(m_mating), static_cast<QWidget*>(m_outPay),
+                       static_cast<QWidget*>(m_inPay)})
+        w->installEventFilter(this);
+    EnterNavigator::install(this);
+    inputhint::applyDefaults(this);
+    m_pet->setFocus();
+}
+
+// The boxes, named after their fields, in two columns.
+QLayout* TCrossForm::buildFields()
+{
     auto line = [this](const char* field) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QLatin1String(field));
@@ -52,21 +72,21 @@ TCrossForm::TCrossForm(QWidget* parent) : QDialog(parent)
         e->setObjectName(QLatin1String(field));
         return e;
     };
-    auto* gono = line("Gono");
-    auto* name = line("Name");
-    for (QLineEdit* e : {gono, name}) {
+    m_gono = line("Gono");
+    m_name = line("Name");
+    for (QLineEdit* e : {m_gono, m_name}) {
         e->setReadOnly(true);
         e->setFocusPolicy(Qt::NoFocus);
     }
-    QComboBox* pet = saleform::choice(this, "PetName", saleform::names(Dm->DbPet, QStringLiteral("PetName")));
+    m_pet = saleform::choice(this, "PetName", saleform::names(Dm->DbPet, QStringLiteral("PetName")));
     m_mating = date("GDate");
     m_expected = date("BDate");
-    QComboBox* staff = saleform::choice(this, "Damdang", saleform::names(Dm->DbDamdang, QStringLiteral("Name")));
-    auto* bigo = line("Bigo");
-    inputhint::hangul(bigo);
+    m_staff = saleform::choice(this, "Damdang", saleform::names(Dm->DbDamdang, QStringLiteral("Name")));
+    m_bigo = line("Bigo");
+    inputhint::hangul(m_bigo);
     m_birth = date("BirthDay");
-    auto* female = line("Female");
-    auto* male = line("Male");
+    m_female = line("Female");
+    m_male = line("Male");
     m_outPay = money("OutPay");
     m_inPay = money("InPay");
     m_miPay = money("MiPay");
@@ -77,44 +97,51 @@ TCrossForm::TCrossForm(QWidget* parent) : QDialog(parent)
         g->addWidget(new QLabel(caption, this), r, c * 2);
         g->addWidget(w, r, c * 2 + 1);
     };
-    put(0, 0, QStringLiteral("고객번호"), gono);
-    put(1, 0, QStringLiteral("고객명"), name);
-    put(2, 0, QStringLiteral("동물명"), pet);
+    put(0, 0, QStringLiteral("고객번호"), m_gono);
+    put(1, 0, QStringLiteral("고객명"), m_name);
+    put(2, 0, QStringLiteral("동물명"), m_pet);
     put(3, 0, QStringLiteral("교배일"), m_mating);
     put(4, 0, QStringLiteral("출산예정"), m_expected);
-    put(5, 0, QStringLiteral("담당자"), staff);
-    put(6, 0, QStringLiteral("비  고"), bigo);
+    put(5, 0, QStringLiteral("담당자"), m_staff);
+    put(6, 0, QStringLiteral("비  고"), m_bigo);
     put(0, 1, QStringLiteral("출산일"), m_birth);
-    put(1, 1, QStringLiteral("암"), female);
-    put(2, 1, QStringLiteral("수"), male);
+    put(1, 1, QStringLiteral("암"), m_female);
+    put(2, 1, QStringLiteral("수"), m_male);
     put(3, 1, QStringLiteral("금   액"), m_outPay);
     put(4, 1, QStringLiteral("입금액"), m_inPay);
     put(5, 1, QStringLiteral("미수금액"), m_miPay);
     put(6, 1, QStringLiteral("입금구분"), m_payGubun);
     g->setColumnMinimumWidth(1, 150);
     g->setColumnMinimumWidth(3, 150);
+    return g;
+}
 
-    auto* apply = new QPushButton(QStringLiteral("적용"), this);
-    auto* cancel = new QPushButton(QStringLiteral("취소"), this);
-    for (QPushButton* b : {apply, cancel})
+QLayout* TCrossForm::buildButtons()
+{
+    m_apply = new QPushButton(QStringLiteral("적용"), this);
+    m_cancel = new QPushButton(QStringLiteral("취소"), this);
+    for (QPushButton* b : {m_apply, m_cancel})
         b->setAutoDefault(false);
-    connect(apply, &QPushButton::clicked, this, [this] { applyClicked(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_apply, &QPushButton::clicked, this, [this] { applyClicked(); });
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(apply);
-    buttons->addWidget(cancel);
-    auto* main = new QVBoxLayout(this);
-    main->addLayout(g);
-    main->addLayout(buttons);
+    buttons->addWidget(m_apply);
+    buttons->addWidget(m_cancel);
+    return buttons;
+}
 
-    m_binder->bind(gono, QStringLiteral("Gono"));
-    m_binder->bind(name, QStringLiteral("Name"));
-    m_binder->bind(pet, QStringLiteral("PetName"));
-    m_binder->bind(staff, QStringLiteral("Damdang"));
-    m_binder->bind(bigo, QStringLiteral("Bigo"));
-    m_binder->bind(female, QStringLiteral("Female"));
-    m_binder->bind(male, QStringLiteral("Male"));
+// The boxes show the row; the three dates are written only when applying.
+void TCrossForm::bindFields()
+{
+    Table* row = Dm->DbCross;
+    m_binder->bind(m_gono, QStringLiteral("Gono"));
+    m_binder->bind(m_name, QStringLiteral("Name"));
+    m_binder->bind(m_pet, QStringLiteral("PetName"));
+    m_binder->bind(m_staff, QStringLiteral("Damdang"));
+    m_binder->bind(m_bigo, QStringLiteral("Bigo"));
+    m_binder->bind(m_female, QStringLiteral("Female"));
+    m_binder->bind(m_male, QStringLiteral("Male"));
     m_binder->bind(m_outPay, QStringLiteral("OutPay"));
     m_binder->bind(m_inPay, QStringLiteral("InPay"));
     m_binder->bind(m_miPay, QStringLiteral("MiPay"));
@@ -122,17 +149,6 @@ TCrossForm::TCrossForm(QWidget* parent) : QDialog(parent)
     m_mating->setDateText(row->fieldByName(QStringLiteral("GDate")).asString());
     m_expected->setDateText(row->fieldByName(QStringLiteral("BDate")).asString());
     m_birth->setDateText(row->fieldByName(QStringLiteral("BirthDay")).asString());
-
-    const QList<QWidget*> order{pet,    m_mating, m_expected, staff,   bigo,       m_birth, female, male,
-                                m_outPay, m_inPay, m_miPay,   m_payGubun, apply, cancel};
-    for (int i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
-    for (QWidget* w : {static_cast<QWidget*>(m_mating), static_cast<QWidget*>(m_outPay),
-                       static_cast<QWidget*>(m_inPay)})
-        w->installEventFilter(this);
-    EnterNavigator::install(this);
-    inputhint::applyDefaults(this);
-    pet->setFocus();
 }
 
 // Freed without being closed (never shown): the row must not stay pending.

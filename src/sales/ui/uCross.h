@@ -6,7 +6,9 @@ class DateEdit;
 class DbBinder;
 class MoneyEdit;
 class QComboBox;
+class QLayout;
 class QLineEdit;
+class QPushButton;
 
 // The boxes both breeding dialogs share ("교 배"), on the current Cross row,
 // which is in insert or edit state while the dialog is open. Boxes are named
@@ -42,9 +44,22 @@ protected:
     QComboBox* m_payGubun;
 
 private:
+    QLayout* buildFields();
+    QLayout* buildButtons();
+    void bindFields();
     void matingLeft();
     void outPayLeft();
     void inPayLeft();
+
+    QLineEdit* m_gono;
+    QLineEdit* m_name;
+    QComboBox* m_pet;
+    QComboBox* m_staff;
+    QLineEdit* m_bigo;
+    QLineEdit* m_female;
+    QLineEdit* m_male;
+    QPushButton* m_apply;
+    QPushButton* m_cancel;
 };
 
 // A new mating, on the Cross row that execute() appends for the current

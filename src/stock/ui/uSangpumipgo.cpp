@@ -32,13 +32,6 @@ QPushButton* button(const QString& caption, QWidget* parent)
 
 } // namespace
 
-// The label sheet of the current lines; tests put their own in place.
-std::function<void(QWidget*)>& TFrmSangpumipgo::labelPrinter()
-{
-    static std::function<void(QWidget*)> printer = [](QWidget* p) { TFrmBarPrint::printLines(labels::scratchLines(), p); };
-    return printer;
-}
-
 TFrmSangpumipgo::TFrmSangpumipgo(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("상품입고"));
@@ -98,7 +91,6 @@ TFrmSangpumipgo::TFrmSangpumipgo(QWidget* parent) : QDialog(parent)
     auto* receive = button(QStringLiteral("상품 입고 처리"), this);
     auto* giveBack = button(QStringLiteral("상품 반품 처리"), this);
     m_labels = button(QStringLiteral(" 바코드 인쇄"), this);
-    m_labels->setEnabled(bool(labelPrinter()));
     auto* cancel = button(QStringLiteral("입 고  취 소"), this);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
@@ -169,8 +161,7 @@ void TFrmSangpumipgo::labelsClicked()
         Prompter::get().info(QStringLiteral("인쇄할 상품이 없습니다."), this);
         return;
     }
-    if (labelPrinter())
-        guarded(this, [this] { labelPrinter()(this); });
+    guarded(this, [this] { TFrmBarPrint::printLines(labels::scratchLines(), this); });
 }
 
 void TFrmSangpumipgo::cancelClicked() { done(QDialog::Rejected); }

@@ -1,6 +1,5 @@
 #pragma once
 #include <QDialog>
-#include <functional>
 
 class DateEdit;
 class GoodsPicker;
@@ -24,17 +23,13 @@ public:
     // "입고": "거래처을 등록 하신후 입고을 하세요" when there is no vendor.
     static int execute(QWidget* parent);
 
-    // The label printing for the current lines (SangpumInTmp), filled in by
-    // the labels screen; while it is empty " 바코드 인쇄" stays disabled.
-    static std::function<void(QWidget* parent)>& labelPrinter();
-
     double total() const;
     GoodsPicker* picker() const { return m_picker; }
 
 public Q_SLOTS:
     void receiveClicked();   // "상품 입고 처리"
     void returnClicked();    // "상품 반품 처리"
-    void labelsClicked();    // " 바코드 인쇄"
+    void labelsClicked();    // " 바코드 인쇄": the label sheet of the current lines
     void cancelClicked();    // "입 고  취 소": the lines are dropped without asking
     // Esc and the window's close button: with lines gathered, asks before
     // dropping them.
