@@ -422,6 +422,7 @@ private Q_SLOTS:
             return dlg.result();
         });
         QCOMPARE(TFrmGoInput::execute(nullptr), int(QDialog::Rejected));
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmGoInput"});
         QVERIFY(!Dm->DbGomast->editing());
         QCOMPARE(disk("SELECT group_concat(Gono || Name || ifnull(Tel1, '')) FROM Gomast"), before);
         QCOMPARE(Dm->DbGomast->fieldByName("Gono").asString(), QString("00001"));

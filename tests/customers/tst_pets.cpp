@@ -441,6 +441,7 @@ private Q_SLOTS:
             result = TFrmPetEdit::execute(nullptr);
         }
         QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(prompts->texts("dialog"), QStringList{sale ? "TFrmPetInput" : "TFrmPetEdit"});
         QCOMPARE(disk("SELECT group_concat(PetName || InPay || MiPay) FROM Pet"), before);
         QCOMPARE(customer(), customerBefore);
         QVERIFY(!Dm->DbPet->editing());

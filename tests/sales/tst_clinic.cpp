@@ -277,6 +277,7 @@ private Q_SLOTS:
             QCOMPARE(d.total(), Dm->DbClinicStyle->fieldByName("OutPay").asFloat());
         });
         TFrmClinic::execute(nullptr);
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmClinic"});
         // The price list is shared with its own screen, which keeps its order.
         QCOMPARE(Dm->DbClinicStyle->indexName(), QString());
         Dm->DbClinicStyle->first();
@@ -345,6 +346,7 @@ private Q_SLOTS:
             QCOMPARE(lines(), linesAfter);
         });
         TFrmClinic::execute(nullptr);
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmClinic"});
     }
 
     void deleteRemovesTheCurrentLine()
@@ -365,6 +367,7 @@ private Q_SLOTS:
             QCOMPARE(count("ClinicStyle"), 4);
         });
         TFrmClinic::execute(nullptr);
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmClinic"});
     }
 
     void closingWithoutPayingWritesNothing_data()
@@ -405,6 +408,7 @@ private Q_SLOTS:
             QCOMPARE(Dm->DbClinictmp->recordCount(), 0);
         });
         TFrmClinic::execute(nullptr);
+        QCOMPARE(prompts->texts("dialog"), QStringList({"TFrmClinic", "TFrmClinic"}));
     }
 
     void aPaymentWithNoLinesClosesAndWritesNothing_data()

@@ -271,6 +271,7 @@ private Q_SLOTS:
             box(d, "BirthDay")->setText("2024-03-10");
         });
         QCOMPARE(TFrmCrossEdit::execute(nullptr), int(QDialog::Rejected));
+        QCOMPARE(prompts->texts("dialog"), QStringList({"TFrmCross", "TFrmCrossEdit", "TFrmCrossEdit"}));
         QCOMPARE(disk("SELECT Female || '|' || BirthDay FROM Cross"), QString("3|2024-03-07"));
         QCOMPARE(totals(), QString("301000.0|200500.0|1510.0|5.0|2024-01-05"));
         QVERIFY(!Dm->DbCross->editing());

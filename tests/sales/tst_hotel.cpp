@@ -291,6 +291,7 @@ private Q_SLOTS:
             QCOMPARE(amount(d, "Danga") + "|" + amount(d, "OutPay"), QString("20000|60000"));
         });
         TFrmCheckOut::execute(nullptr);
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmCheckOut"});
     }
 
     // Days and amounts at the edges: the same day is one day, a check-out

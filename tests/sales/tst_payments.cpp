@@ -352,6 +352,7 @@ private Q_SLOTS:
         prompts->onDialog("TFrmServicePoint", script);
         const int result = payout ? TFrmServicePoint::execute(nullptr) : TFrmInPay::execute(nullptr);
         QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(prompts->texts("dialog"), QStringList{payout ? "TFrmServicePoint" : "TFrmInPay"});
         QVERIFY(!Dm->DbSangpumOut->editing());
         QCOMPARE(paymentRows(), 0);
         QCOMPARE(totals(), before);

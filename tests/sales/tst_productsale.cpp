@@ -148,6 +148,7 @@ private Q_SLOTS:
         QVERIFY(ini.save());
         prompts->onDialog<TFrmSangpumOut>([&](TFrmSangpumOut& d) { QVERIFY(d.picker()->byName->isChecked()); });
         TFrmSangpumOut::execute(nullptr);
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmSangpumOut"});
         QCOMPARE(IniFile(fixture->home->file("Vetly.ini")).readString("FindSangpum", "1"), QString("1"));
     }
 
@@ -199,6 +200,7 @@ private Q_SLOTS:
             QCOMPARE(d.total(), onConnection("SELECT ifnull(sum(SumPay), 0) FROM SangpumInTmp").toDouble());
         });
         TFrmSangpumOut::execute(nullptr);
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmSangpumOut"});
         QCOMPARE(count("SangpumInTmp"), 0);
         // The mode is remembered for the next sale.
         QCOMPARE(IniFile(fixture->home->file("Vetly.ini")).readString("FindSangpum", "1"), QString::number(mode));
@@ -238,6 +240,7 @@ private Q_SLOTS:
             QCOMPARE(box<MoneyEdit>(d, "Amount")->value(), 2.0);
         });
         TFrmSangpumOut::execute(nullptr);
+        QCOMPARE(prompts->texts("dialog"), QStringList({"TFrmSangpumOut", "TFrmSangpumOut"}));
     }
 
     void keypadNeedsTheLinesListAndAWholeAmount()
@@ -262,6 +265,7 @@ private Q_SLOTS:
             QCOMPARE(d.total(), 4.0);
         });
         TFrmSangpumOut::execute(nullptr);
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmSangpumOut"});
     }
 
     void paymentKinds_data()
@@ -404,6 +408,7 @@ private Q_SLOTS:
         const QString before = customer();
         prompts->onDialog<TFrmSangpumOut>([&](TFrmSangpumOut& d) { button(d, "외상 판매")->click(); });
         QCOMPARE(TFrmSangpumOut::execute(nullptr), int(QDialog::Rejected));
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmSangpumOut"});
         QCOMPARE(count("SangpumOut"), 0);
         QCOMPARE(customer(), before);
         QVERIFY(!sales::saleResult().SaleDone);
@@ -453,6 +458,7 @@ private Q_SLOTS:
         });
         QCOMPARE(TFrmSangpumOut::execute(nullptr), int(QDialog::Rejected));
         QVERIFY(prompts->texts("ask").isEmpty());
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmSangpumOut"});
         QCOMPARE(count("SangpumInTmp"), 0);
     }
 

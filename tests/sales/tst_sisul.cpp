@@ -201,6 +201,7 @@ private Q_SLOTS:
             QCOMPARE(money(d, "OutPay"), 25000.0);
         });
         TFrmSisul::execute(nullptr);
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmSisul"});
     }
 
     // The pet chosen on the customer screen is the one groomed; opening the
@@ -403,6 +404,7 @@ private Q_SLOTS:
                 QTest::keyClick(box(d, "Bigo"), Qt::Key_Escape);
         });
         QCOMPARE(TFrmSisul::execute(nullptr), int(QDialog::Rejected));
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmSisul"});
         QVERIFY(!Dm->DbInout->editing());
         QCOMPARE(inoutRows(), 0);
         QCOMPARE(totals(), before);

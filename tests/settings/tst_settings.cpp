@@ -317,6 +317,7 @@ private Q_SLOTS:
         QVERIFY(!TFrmSetup::execute(nullptr));
         QVERIFY(!Dm->DbSetup->editing());
         QCOMPARE(disk("SELECT BirthChk FROM Setup"), QString("3.0"));
+        QCOMPARE(prompts->texts("dialog"), QStringList({"TFrmSetup", "TFrmSetup"}));
     }
 
     // ---- shop information -----------------------------------------------------

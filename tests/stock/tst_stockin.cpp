@@ -298,6 +298,7 @@ private Q_SLOTS:
             button(d, "취  소")->click();
         });
         QCOMPARE(TFrmCompanyOutpay::execute(nullptr), int(QDialog::Rejected));
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmCompanyOutpay"});
         QCOMPARE(count("SangpumIn"), 0);
         QVERIFY(!Dm->DbSangpumIn->editing());
         QCOMPARE(account(), QString("0.0|0.0|0.0|0.0"));
@@ -384,6 +385,7 @@ private Q_SLOTS:
             QCOMPARE(printed, 1);
         });
         TFrmSangpumipgo::execute(nullptr);
+        QCOMPARE(prompts->texts("dialog"), QStringList({"TFrmSangpumipgo", "TFrmSangpumipgo"}));
     }
 };
 
