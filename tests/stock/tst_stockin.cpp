@@ -7,6 +7,7 @@
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
 #include "stock/StockIn.h"
+#include "stock/StockManage.h"
 #include "stock/ui/uCompany.h"
 #include "stock/ui/uGoodsPicker.h"
 #include "stock/ui/uSangpumipgo.h"
@@ -304,20 +305,34 @@ private Q_SLOTS:
         QCOMPARE(account(), QString("0.0|0.0|0.0|0.0"));
     }
 
+    // The codes the shop reaches by itself: vendors added one after another,
+    // one in the middle deleted on the product management screen.
     void newVendorsAreNumberedAfterTheHighest()
     {
-        insert("Company", {{"Code", 7}, {"Sangho", "바른사료"}});
-        refreshAll();
-        prompts->onDialog<TFrmCompany>([&](TFrmCompany& d) {
-            QCOMPARE(d.windowTitle(), QString("거래처 등록"));
-            QCOMPARE(d.edit("Code")->text(), QString("8"));
-            d.edit("Sangho")->setText("새한상사");
-            d.okClicked();
-        });
-        QCOMPARE(TFrmCompany::addVendor(nullptr), int(QDialog::Accepted));
+        QStringList offered;
+        auto add = [&](const QString& name) {
+            prompts->onDialog<TFrmCompany>(
+                [&, name](TFrmCompany& d) {
+                    QCOMPARE(d.windowTitle(), QString("거래처 등록"));
+                    offered << d.edit("Code")->text();
+                    d.edit("Sangho")->setText(name);
+                    d.okClicked();
+                },
+                ScriptedPrompter::Once);
+            QCOMPARE(TFrmCompany::addVendor(nullptr), int(QDialog::Accepted));
+        };
+        add("바른사료");
+        add("푸른펫");
+        QVERIFY(Dm->DbCompany->locate("Code", 2));
+        stock::deleteVendor();
+        QCOMPARE(disk("SELECT group_concat(Code, ',') FROM (SELECT Code FROM Company ORDER BY Code)"), QString("1,3"));
+
+        add("새한상사");
+        QCOMPARE(offered, QStringList({"2", "3", "4"}));
+        QCOMPARE(prompts->texts("dialog"), QStringList(3, "TFrmCompany"));
         QCOMPARE(disk("SELECT Code || '|' || Sangho || '|' || InPay || '|' || BanPay || '|' || OutPay || '|' || JanPay "
-                      "FROM Company WHERE Code = 8"),
-                 QString("8|새한상사|0.0|0.0|0.0|0.0"));
+                      "FROM Company WHERE Code = 4"),
+                 QString("4|새한상사|0.0|0.0|0.0|0.0"));
     }
 
     // Esc or the close button with lines gathered asks before dropping them:
