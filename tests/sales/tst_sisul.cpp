@@ -2,6 +2,7 @@
 // sale it settles, what it refuses and what closing it leaves.
 #include "DiskReader.h"
 #include "ScreenFixture.h"
+#include "ScreenHelpers.h"
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
 #include "sales/Settlement.h"
@@ -174,7 +175,7 @@ private Q_SLOTS:
 
             box(d, "SiSulName")->setText("부분미용");
             box(d, "SiSulName")->setFocus();
-            QTest::qWait(20);
+            runPostedCalls(); // the list would open in a queued step
             QVERIFY(!d.showingPriceList());
         });
         TFrmSisul::execute(nullptr);
@@ -235,7 +236,7 @@ private Q_SLOTS:
         prompts->onDialog<TFrmSisul>([&](TFrmSisul& d) {
             activate(d);
             box(d, "SiSulName")->setFocus();
-            QTest::qWait(20);
+            runPostedCalls(); // the list would open in a queued step
             QVERIFY(!d.showingPriceList());
             QVERIFY(box(d, "SiSulName")->hasFocus());
             box(d, "SiSulName")->setText("부분미용");

@@ -1,6 +1,7 @@
 // The product master: codes, the shop's own barcodes, order, find and delete.
 #include "DiskReader.h"
 #include "ScreenFixture.h"
+#include "ScreenHelpers.h"
 #include "platform/DbControls.h"
 #include "platform/Prompter.h"
 #include "stock/Barcode.h"
@@ -197,8 +198,8 @@ private Q_SLOTS:
             QCOMPARE(QApplication::focusWidget(), code);
             QTest::keyClicks(code, typed);
             QTest::keyClick(code, Qt::Key_Return);
-            QTest::qWait(20); // the question comes once the focus has moved on
-            QCOMPARE(prompts->texts("ask"), asked ? QStringList{kAskBarcode} : QStringList{});
+            runPostedCalls(); // the question comes once the focus has moved on
+            QTRY_COMPARE(prompts->texts("ask"), asked ? QStringList{kAskBarcode} : QStringList{});
             QCOMPARE(QApplication::focusWidget(), d.edit("LastInPay"));
             QCOMPARE(code->text(), stored == "<null>" ? QString() : stored);
             QCOMPARE(d.choice("prnstatus")->currentText(), QString(labels == "1" ? "True" : "False"));
@@ -212,7 +213,7 @@ private Q_SLOTS:
 
     void cancelDropsTheNewProductWithoutAsking()
     {
-        prompts->onDialog<TFrmSangpumInput>([](TFrmSangpumInput& d) {
+        prompts->onDialog<TFrmSangpumInput>([this](TFrmSangpumInput& d) {
             d.show();
             QApplication::setActiveWindow(&d);
             QVERIFY(QTest::qWaitForWindowActive(&d));
@@ -224,8 +225,9 @@ private Q_SLOTS:
                     cancel = b;
             QVERIFY(cancel);
             QTest::mouseClick(cancel, Qt::LeftButton); // the empty barcode box loses the focus to it
-            QTest::qWait(20);
+            runPostedCalls();
             QVERIFY(!d.isVisible());
+            QCOMPARE(prompts->texts("ask"), QStringList());
         });
         TFrmSangpum list;
         list.addClicked();

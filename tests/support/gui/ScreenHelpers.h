@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
+#include <memory>
 
 // Hangul cannot go through key clicks; an input method commits it, one
 // syllable at a time.
@@ -25,4 +27,14 @@ inline QStringList texts(const report::Document& d)
             if (it.kind == report::Item::Text)
                 out << it.text;
     return out;
+}
+
+// Returns once every call already posted to the event loop has run: a step a
+// screen queues after a key or a change of focus is over by then, whether it
+// did something or not.
+inline void runPostedCalls()
+{
+    auto ran = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(qApp, [ran] { *ran = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(*ran);
 }
