@@ -1,6 +1,7 @@
 // Customer numbers, the home telephone and renumbering.
 #include "DiskReader.h"
 #include "ScreenFixture.h"
+#include "ShopRows.h"
 #include "customers/CustomerRules.h"
 #include "platform/Prompter.h"
 #include "store/Error.h"
@@ -51,12 +52,6 @@ private:
         for (const QString& t : kHistory)
             Dm->db()->exec(QString("INSERT INTO \"%1\" (Gono, Name) VALUES (?, 'x')").arg(t), {gono});
         Dm->db()->exec("INSERT INTO Yeyak (gono, gName) VALUES (?, 'x')", {gono});
-    }
-
-    void refreshAll()
-    {
-        for (Table* t : Dm->tables())
-            t->refresh();
     }
 
     // Two customers with histories; the first one current.

@@ -3,6 +3,8 @@
 // with the stock they move, and what a failure or closing leaves behind.
 #include "DiskReader.h"
 #include "ScreenFixture.h"
+#include "ScreenHelpers.h"
+#include "ShopRows.h"
 #include "base/IniFile.h"
 #include "customers/ui/uCustomer.h"
 #include "platform/DbControls.h"
@@ -30,12 +32,6 @@ private:
     QString dbFile;
 
     QString disk(const QString& sql) const { return diskValue(dbFile, sql); }
-    // The goods lines live on the program's connection, not in the file.
-    static QString onConnection(const QString& sql)
-    {
-        QSqlQuery q = Dm->db()->prepare(sql);
-        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<failed>");
-    }
     // Outpay|MiPay|BonusJanPay|Incount|LastDate
     QString customer() const
     {
@@ -59,41 +55,6 @@ private:
         return (table == "SangpumInTmp" ? onConnection(sql) : disk(sql)).toInt();
     }
 
-    void insert(const QString& table, const QVariantMap& fields)
-    {
-        QStringList cols, marks;
-        QVariantList values;
-        for (auto it = fields.begin(); it != fields.end(); ++it) {
-            cols << QString("\"%1\"").arg(it.key());
-            marks << "?";
-            values << it.value();
-        }
-        Dm->db()->exec(QString("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(table, cols.join(", "), marks.join(", ")),
-                       values);
-    }
-
-    template <class W = QLineEdit>
-    static W* box(QDialog& d, const QString& name)
-    {
-        auto* w = d.findChild<W*>(name);
-        if (!w)
-            qFatal("no box %s", qPrintable(name));
-        return w;
-    }
-    static QPushButton* button(QDialog& d, const QString& caption)
-    {
-        for (QPushButton* b : d.findChildren<QPushButton*>())
-            if (b->text() == caption)
-                return b;
-        qFatal("no button %s", qPrintable(caption));
-        return nullptr;
-    }
-    static void activate(QDialog& d)
-    {
-        d.show();
-        QApplication::setActiveWindow(&d);
-        QVERIFY(QTest::qWaitForWindowActive(&d));
-    }
     // As a scanner does it: the digits, then Enter, on the product list.
     static void scan(TFrmSangpumOut& d, const QString& code)
     {

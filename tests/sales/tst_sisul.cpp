@@ -3,6 +3,7 @@
 #include "DiskReader.h"
 #include "ScreenFixture.h"
 #include "ScreenHelpers.h"
+#include "ShopRows.h"
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
 #include "sales/Settlement.h"
@@ -34,63 +35,7 @@ private:
     }
     int inoutRows() const { return disk("SELECT count(*) FROM Inout").toInt(); }
 
-    void insert(const QString& table, const QVariantMap& fields)
-    {
-        QStringList cols, marks;
-        QVariantList values;
-        for (auto it = fields.begin(); it != fields.end(); ++it) {
-            cols << QString("\"%1\"").arg(it.key());
-            marks << "?";
-            values << it.value();
-        }
-        Dm->db()->exec(QString("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(table, cols.join(", "), marks.join(", ")),
-                       values);
-    }
-    void setRate(const char* field, double value)
-    {
-        Dm->DbSetup->edit();
-        Dm->DbSetup->fieldByName(field).setAsFloat(value);
-        Dm->DbSetup->post();
-    }
-
-    static void activate(QDialog& dlg)
-    {
-        dlg.show();
-        QApplication::setActiveWindow(&dlg);
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
-    }
-    template <class W = QLineEdit>
-    static W* box(QDialog& dlg, const QString& name)
-    {
-        auto* w = dlg.findChild<W*>(name);
-        if (!w)
-            qFatal("no box %s", qPrintable(name));
-        return w;
-    }
     static double money(QDialog& dlg, const QString& name) { return box<MoneyEdit>(dlg, name)->value(); }
-    static void typeAndLeave(QDialog& dlg, const QString& name, const QString& text)
-    {
-        QLineEdit* e = box(dlg, name);
-        e->setFocus();
-        e->selectAll();
-        QTest::keyClicks(e, text);
-        QTest::keyClick(e, Qt::Key_Return);
-    }
-    static QPushButton* button(QDialog& dlg, const QString& caption)
-    {
-        for (QPushButton* b : dlg.findChildren<QPushButton*>())
-            if (b->text() == caption)
-                return b;
-        qFatal("no button %s", qPrintable(caption));
-        return nullptr;
-    }
-    static QStringList items(QComboBox* c)
-    {
-        QStringList out;
-        for (int i = 0; i < c->count(); ++i)
-            out << c->itemText(i);
-        return out;
-    }
     // Enters the empty name box, moves to the price list's row and presses Enter.
     static void pick(TFrmSisul& dlg, int listRow)
     {

@@ -187,9 +187,7 @@ private Q_SLOTS:
         if (answer.isValid())
             prompts->answer(answer);
         prompts->onDialog<TFrmSangpumInput>([&](TFrmSangpumInput& d) {
-            d.show();
-            QApplication::setActiveWindow(&d);
-            QVERIFY(QTest::qWaitForWindowActive(&d));
+            activate(d);
             QLineEdit* name = d.edit("SangPumName");
             QLineEdit* code = d.edit("BarCode");
             QCOMPARE(QApplication::focusWidget(), name);
@@ -214,17 +212,10 @@ private Q_SLOTS:
     void cancelDropsTheNewProductWithoutAsking()
     {
         prompts->onDialog<TFrmSangpumInput>([this](TFrmSangpumInput& d) {
-            d.show();
-            QApplication::setActiveWindow(&d);
-            QVERIFY(QTest::qWaitForWindowActive(&d));
+            activate(d);
             d.edit("SangPumName")->setText("취소될 상품");
             d.edit("BarCode")->setFocus();
-            QPushButton* cancel = nullptr;
-            for (QPushButton* b : d.findChildren<QPushButton*>())
-                if (b->text() == "취소")
-                    cancel = b;
-            QVERIFY(cancel);
-            QTest::mouseClick(cancel, Qt::LeftButton); // the empty barcode box loses the focus to it
+            QTest::mouseClick(button(d, "취소"), Qt::LeftButton); // the empty barcode box loses the focus to it
             runPostedCalls();
             QVERIFY(!d.isVisible());
             QCOMPARE(prompts->texts("ask"), QStringList());
@@ -277,9 +268,7 @@ private Q_SLOTS:
         Dm->DbSangpum->refresh();
         QVERIFY(Dm->DbSangpum->findKey({1}));
         prompts->onDialog<TFrmSangpumInput>([&](TFrmSangpumInput& d) {
-            d.show();
-            QApplication::setActiveWindow(&d);
-            QVERIFY(QTest::qWaitForWindowActive(&d));
+            activate(d);
             QCOMPARE(d.edit("Jaego")->text(), QString("-3"));
             for (const char* name : {"LastInPay", "OutPay", "Jaego", "Jukjung", "SangPumName"})
                 d.edit(name)->setFocus();

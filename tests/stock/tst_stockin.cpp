@@ -3,6 +3,8 @@
 // closing leaves behind.
 #include "DiskReader.h"
 #include "ScreenFixture.h"
+#include "ScreenHelpers.h"
+#include "ShopRows.h"
 #include "base/IniFile.h"
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
@@ -30,12 +32,6 @@ private:
     QString dbFile;
 
     QString disk(const QString& sql) const { return diskValue(dbFile, sql); }
-    // The goods lines live on the program's connection, not in the file.
-    static QString onConnection(const QString& sql)
-    {
-        QSqlQuery q = Dm->db()->prepare(sql);
-        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<failed>");
-    }
     // InPay|BanPay|OutPay|JanPay of vendor 1.
     QString account() const
     {
@@ -58,46 +54,6 @@ private:
         return (table == "SangpumInTmp" ? onConnection(sql) : disk(sql)).toInt();
     }
 
-    void insert(const QString& table, const QVariantMap& fields)
-    {
-        QStringList cols, marks;
-        QVariantList values;
-        for (auto it = fields.begin(); it != fields.end(); ++it) {
-            cols << QString("\"%1\"").arg(it.key());
-            marks << "?";
-            values << it.value();
-        }
-        Dm->db()->exec(QString("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(table, cols.join(", "), marks.join(", ")),
-                       values);
-    }
-    void refreshAll()
-    {
-        for (Table* t : Dm->tables())
-            t->refresh();
-    }
-
-    template <class W = QLineEdit>
-    static W* box(QDialog& d, const QString& name)
-    {
-        auto* w = d.findChild<W*>(name);
-        if (!w)
-            qFatal("no box %s", qPrintable(name));
-        return w;
-    }
-    static QPushButton* button(QDialog& d, const QString& caption)
-    {
-        for (QPushButton* b : d.findChildren<QPushButton*>())
-            if (b->text() == caption)
-                return b;
-        qFatal("no button %s", qPrintable(caption));
-        return nullptr;
-    }
-    static void activate(QDialog& d)
-    {
-        d.show();
-        QApplication::setActiveWindow(&d);
-        QVERIFY(QTest::qWaitForWindowActive(&d));
-    }
     // A line by barcode in the search box, then its quantity by the keypad.
     static void line(TFrmSangpumipgo& d, const QString& barcode, const QString& quantity)
     {
