@@ -5,6 +5,9 @@
 //   vetly-killtest [--kills N] [--max-delay MS] [--seed S] [--dir DIR]
 //   vetly-killtest --check DIR      check a shop's totals only (no kills)
 //
+// Each run draws a fresh seed and prints it; --seed S (or the environment
+// variable VETLY_KILLTEST_SEED=S) replays the same sales and kill delays.
+//
 // A child process opens the data module on a small generated shop and
 // applies random sales of every service through the settlement rule, one
 // after another, until the parent kills it with SIGKILL at a random moment.
@@ -23,6 +26,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <signal.h>
@@ -416,14 +420,15 @@ int checkOnly(const QString& dir)
 struct Options {
     int kills = 200;
     int maxDelayMs = 300;
-    quint64 seed = 20240307;
+    quint64 seed = 0;
     QString dir;
 };
 
 int usage()
 {
     std::fprintf(stderr, "usage: vetly-killtest [--kills N] [--max-delay MS] [--seed S] [--dir DIR]\n"
-                         "       vetly-killtest --check DIR\n");
+                         "       vetly-killtest --check DIR\n"
+                         "VETLY_KILLTEST_SEED=S in the environment replays a run as --seed S does.\n");
     return 2;
 }
 
@@ -457,6 +462,9 @@ int killTest(const Options& o)
                 static_cast<long long>(start.rows), start.inconsistent.size());
     std::fflush(stdout);
 
+    std::printf("seed %llu (replay with --seed %llu)\n", static_cast<unsigned long long>(o.seed),
+                static_cast<unsigned long long>(o.seed));
+    std::fflush(stdout);
     std::mt19937_64 rng(o.seed);
     std::set<std::string> inconsistent = start.inconsistent;
     int unsound = start.sound ? 0 : 1, stockMoved = 0, journals = 0;
@@ -511,7 +519,8 @@ int killTest(const Options& o)
                 "%lld stays checked out but left in the hotel\n",
                 static_cast<long long>(before.rows - start.rows), journals, unsound, stockMoved,
                 static_cast<long long>(staysLeft));
-    std::printf("%d kills, %zu inconsistent customers\n", o.kills, inconsistent.size());
+    std::printf("%d kills, %zu inconsistent customers (seed %llu)\n", o.kills, inconsistent.size(),
+                static_cast<unsigned long long>(o.seed));
     return inconsistent.empty() && unsound == 0 && stockMoved == 0 ? 0 : 1;
 }
 
@@ -526,6 +535,13 @@ int main(int argc, char** argv)
     if (args.value(0) == QLatin1String("--check") && args.size() == 2)
         return checkOnly(args[1]);
     Options o;
+    o.seed = QRandomGenerator::system()->generate64();
+    if (qEnvironmentVariableIsSet("VETLY_KILLTEST_SEED")) {
+        bool ok = false;
+        o.seed = qEnvironmentVariable("VETLY_KILLTEST_SEED").toULongLong(&ok);
+        if (!ok)
+            return usage();
+    }
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const bool hasValue = i + 1 < args.size();

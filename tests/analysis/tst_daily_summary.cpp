@@ -3,6 +3,7 @@
 // transaction per run and the progress it reports.
 #include "DiskReader.h"
 #include "ShopFixture.h"
+#include "ShopRows.h"
 #include "analysis/DailySummary.h"
 #include "analysis/SalesChart.h"
 #include "sales/ProductSale.h"
@@ -35,12 +36,6 @@ private:
 
     QVariantList temp1() const { return diskRows(shop->dbFile, "SELECT * FROM Temp1 ORDER BY Gdate"); }
 
-    void setRate(const char* field, double value)
-    {
-        Dm->DbSetup->edit();
-        Dm->DbSetup->fieldByName(field).setAsFloat(value);
-        Dm->DbSetup->post();
-    }
     Table* prepare(Table* t)
     {
         t->append();

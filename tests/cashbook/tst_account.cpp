@@ -89,9 +89,7 @@ private Q_SLOTS:
         TFrmAccount screen;
         int round = 0;
         prompts->onDialog<TFrmAccountInPut>([&](TFrmAccountInPut& d) {
-            d.show();
-            QApplication::setActiveWindow(&d);
-            QVERIFY(QTest::qWaitForWindowActive(&d));
+            activate(d);
             QCOMPARE(d.dateBox()->dateText(), QString("2026-12-15"));
             // Income account: Enter in the text goes to the income amount.
             QTest::keyClicks(d.codeBox(), "1");
@@ -154,9 +152,7 @@ private Q_SLOTS:
     void clickedCodeBoxTakesANewCode()
     {
         prompts->onDialog<TFrmAccountInPut>([&](TFrmAccountInPut& d) {
-            d.show();
-            QApplication::setActiveWindow(&d);
-            QVERIFY(QTest::qWaitForWindowActive(&d));
+            activate(d);
             d.setCode("3");
             d.pickAccount();
             QCOMPARE(d.codeBox()->text(), QString("0003"));

@@ -1,8 +1,8 @@
 // Customer numbers, the home telephone and renumbering.
 #include "DiskReader.h"
-#include "ScreenFixture.h"
+#include "ShopFixture.h"
+#include "ShopRows.h"
 #include "customers/CustomerRules.h"
-#include "platform/Prompter.h"
 #include "store/Error.h"
 #include "store/uDm.h"
 #include <QTest>
@@ -19,7 +19,7 @@ const QStringList kHistory{"Inout", "Pet", "InoutChk", "SangpumOut", "Hotel", "C
 class TstCustRules : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<ScreenFixture> fixture;
+    std::unique_ptr<ShopFixture> fixture;
     QString dbFile;
 
     QString disk(const QString& sql) const { return diskValue(dbFile, sql); }
@@ -53,12 +53,6 @@ private:
         Dm->db()->exec("INSERT INTO Yeyak (gono, gName) VALUES (?, 'x')", {gono});
     }
 
-    void refreshAll()
-    {
-        for (Table* t : Dm->tables())
-            t->refresh();
-    }
-
     // Two customers with histories; the first one current.
     void twoCustomers()
     {
@@ -74,7 +68,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        fixture = std::make_unique<ScreenFixture>();
+        fixture = std::make_unique<ShopFixture>();
         dbFile = fixture->dbFile;
     }
     void cleanup()

@@ -2,6 +2,7 @@
 // history row back out of the customer's totals.
 #include "DiskReader.h"
 #include "ScreenFixture.h"
+#include "ShopRows.h"
 #include "customers/Deletion.h"
 #include "platform/Prompter.h"
 #include "store/Error.h"
@@ -33,21 +34,6 @@ private:
         return disk(QString("SELECT Outpay || '|' || BonusJanPay || '|' || MiPay || '|' || Incount || '|' || "
                             "LastDate FROM Gomast WHERE Gono = '%1'")
                         .arg(gono));
-    }
-
-    // Test rows go straight to the file, as another session would leave them.
-    qint64 insert(const QString& table, const QVariantMap& fields)
-    {
-        QStringList cols, marks;
-        QVariantList values;
-        for (auto it = fields.begin(); it != fields.end(); ++it) {
-            cols << QString("\"%1\"").arg(it.key());
-            marks << "?";
-            values << it.value();
-        }
-        Dm->db()->exec(QString("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(table, cols.join(", "), marks.join(", ")),
-                       values);
-        return disk("SELECT max(rowid) FROM \"" + table + "\"").toLongLong();
     }
 
     void addCustomer(const QString& gono, double outpay, double bonus, double mipay)

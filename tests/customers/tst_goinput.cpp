@@ -1,11 +1,13 @@
 // Customer entry, search and renumbering dialogs.
 #include "DiskReader.h"
 #include "ScreenFixture.h"
+#include "ScreenHelpers.h"
+#include "ShopRows.h"
+#include "base/IniFile.h"
 #include "customers/CustomerRules.h"
 #include "customers/ui/uGoFind.h"
 #include "customers/ui/uGoInput.h"
 #include "customers/ui/uGonoEdit.h"
-#include "base/IniFile.h"
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"
@@ -35,12 +37,6 @@ private:
     QString disk(const QString& sql) const { return diskValue(dbFile, sql); }
 
     void exec(const QString& sql, const QVariantList& values = {}) { Dm->db()->exec(sql, values); }
-
-    void refreshAll()
-    {
-        for (Table* t : Dm->tables())
-            t->refresh();
-    }
 
     // Customers 00001, 00002 and 00012 (ReadEnd is 5 in a new shop), with pets
     // and a grooming row each, and a reservation for the first.
@@ -83,13 +79,6 @@ private:
     }
     static QLineEdit* edit(QWidget& w, const QString& name) { return child<QLineEdit>(w, name); }
     static QComboBox* combo(QWidget& w, const QString& name) { return child<QComboBox>(w, name); }
-
-    static void showActive(QWidget& w)
-    {
-        w.show();
-        QApplication::setActiveWindow(&w);
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-    }
 
     // Picks an item the way the clerk does, with the arrow keys, so the
     // choice counts as made by hand.
@@ -148,7 +137,7 @@ private Q_SLOTS:
         Dm->DbGomast->edit();
         Dm->DbGomast->fieldByName("BirthDay").setAsString("1970-01-01");
         TFrmGoInput dlg;
-        showActive(dlg);
+        activate(dlg);
         QLineEdit* juno = edit(dlg, "Juno");
         juno->setFocus();
         QTest::keyClicks(juno, typed);
@@ -171,7 +160,7 @@ private Q_SLOTS:
         moveTo("00001");
         Dm->DbGomast->edit();
         TFrmGoInput dlg;
-        showActive(dlg);
+        activate(dlg);
         QLineEdit* juno = edit(dlg, "Juno");
         juno->setFocus();
         QTest::keyClicks(juno, "85030");
@@ -256,7 +245,7 @@ private Q_SLOTS:
         g->fieldByName("Nai").setAsInteger(42);
         g->fieldByName("yMarryday").setAsString("2026-05-01");
         TFrmGoInput dlg;
-        showActive(dlg);
+        activate(dlg);
         QWidget* start = dlg.findChild<QWidget*>(from);
         QVERIFY(start);
         start->setFocus();
@@ -345,7 +334,7 @@ private Q_SLOTS:
         moveTo("00001");
         Dm->DbGomast->edit();
         prompts->onDialog<TFrmGoInput>([&](TFrmGoInput& dlg) {
-            showActive(dlg);
+            activate(dlg);
             dlg.pages()->setCurrentIndex(2);
             if (walk) {
                 for (const char* name : {"Outpay", "BonusJanPay", "FirstDate"})
@@ -422,6 +411,7 @@ private Q_SLOTS:
             return dlg.result();
         });
         QCOMPARE(TFrmGoInput::execute(nullptr), int(QDialog::Rejected));
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmGoInput"});
         QVERIFY(!Dm->DbGomast->editing());
         QCOMPARE(disk("SELECT group_concat(Gono || Name || ifnull(Tel1, '')) FROM Gomast"), before);
         QCOMPARE(Dm->DbGomast->fieldByName("Gono").asString(), QString("00001"));
@@ -448,7 +438,7 @@ private Q_SLOTS:
         moveTo("00001");
         Dm->DbGomast->edit();
         TFrmGoInput dlg;
-        showActive(dlg);
+        activate(dlg);
         const QString n = QString::number(page);
         QLineEdit* post = edit(dlg, "Post" + n);
         QLineEdit* line1 = edit(dlg, "Juso" + n + "1");

@@ -1,10 +1,12 @@
 // Pet sales and pet edits, and what they move in the customer's totals.
 #include "DiskReader.h"
 #include "ScreenFixture.h"
+#include "ScreenHelpers.h"
+#include "ShopRows.h"
+#include "base/Clock.h"
 #include "customers/PetRules.h"
 #include "customers/ui/uPetEdit.h"
 #include "customers/ui/uPetInput.h"
-#include "base/Clock.h"
 #include "platform/Prompter.h"
 #include "store/uDm.h"
 #include <QApplication>
@@ -34,20 +36,6 @@ private:
     }
     int petCount() const { return disk("SELECT count(*) FROM Pet").toInt(); }
 
-    // Test rows go straight to the file, as an earlier session would leave them.
-    void insert(const QString& table, const QVariantMap& fields)
-    {
-        QStringList cols, marks;
-        QVariantList values;
-        for (auto it = fields.begin(); it != fields.end(); ++it) {
-            cols << QString("\"%1\"").arg(it.key());
-            marks << "?";
-            values << it.value();
-        }
-        Dm->db()->exec(QString("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(table, cols.join(", "), marks.join(", ")),
-                       values);
-    }
-
     void addCustomer(double mipay, const QString& lastDate)
     {
         insert("Gomast", {{"Gono", "00001"}, {"Name", "김민지"}, {"Outpay", 120000}, {"BonusJanPay", 3000},
@@ -76,41 +64,6 @@ private:
                        {"InPay", 200000}, {"MiPay", 300000}, {"PayGubun", "신용카드"}, {"Nai", 2}});
         Dm->DbPet->refresh();
         QCOMPARE(Dm->DbPet->recordCount(), 1);
-    }
-
-    static void activate(QDialog& dlg)
-    {
-        dlg.show();
-        QApplication::setActiveWindow(&dlg);
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
-    }
-
-    static QLineEdit* box(QDialog& dlg, const QString& name)
-    {
-        auto* e = dlg.findChild<QLineEdit*>(name);
-        if (!e)
-            qFatal("no box %s", qPrintable(name));
-        return e;
-    }
-
-    // Types digits as a user would and leaves the box with Enter.
-    static void typeAndLeave(QDialog& dlg, const QString& name, const QString& text)
-    {
-        QLineEdit* e = box(dlg, name);
-        e->setFocus();
-        QVERIFY(e->hasFocus());
-        e->selectAll();
-        QTest::keyClicks(e, text);
-        QTest::keyClick(e, Qt::Key_Return);
-    }
-
-    static QPushButton* button(QDialog& dlg, const QString& caption)
-    {
-        for (QPushButton* b : dlg.findChildren<QPushButton*>())
-            if (b->text() == caption)
-                return b;
-        qFatal("no button %s", qPrintable(caption));
-        return nullptr;
     }
 
     static QStringList buttonCaptions(QDialog& dlg)
@@ -441,6 +394,7 @@ private Q_SLOTS:
             result = TFrmPetEdit::execute(nullptr);
         }
         QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(prompts->texts("dialog"), QStringList{sale ? "TFrmPetInput" : "TFrmPetEdit"});
         QCOMPARE(disk("SELECT group_concat(PetName || InPay || MiPay) FROM Pet"), before);
         QCOMPARE(customer(), customerBefore);
         QVERIFY(!Dm->DbPet->editing());

@@ -1,6 +1,7 @@
 // Imports of customers and pets: the CSV and workbook readers, the checks by
 // line, and the one transaction that writes a clean file.
 #include "ShopFixture.h"
+#include "ShopRows.h"
 #include "base/CodePage.h"
 #include "customers/CustomerRules.h"
 #include "dataio/CsvReader.h"
@@ -52,23 +53,6 @@ QString problemsText(const QList<Problem>& ps)
 }
 
 QByteArray utf8Bom(const QString& s) { return "\xEF\xBB\xBF" + s.toUtf8(); }
-
-QList<QStringList> select(const QString& sql)
-{
-    QSqlQuery q = Dm->db()->prepare(sql);
-    if (!q.exec())
-        store::Database::check(q, sql);
-    QList<QStringList> out;
-    while (q.next()) {
-        QStringList row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row << q.value(i).toString();
-        out << row;
-    }
-    return out;
-}
-
-int count(const QString& table) { return select(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table))[0][0].toInt(); }
 
 // A workbook of one sheet, "S", from its sheet part and optional shared
 // strings, zipped as a spreadsheet program would.
@@ -124,7 +108,6 @@ void expectTooLarge(const std::function<void()>& read, const QString& what)
         QVERIFY2(e.text().contains(what), qPrintable(e.text()));
     }
 }
-
 
 void addCustomer(const QString& gono, const QString& name)
 {
@@ -320,7 +303,7 @@ void TstImport::xlsxFormulaWithoutValue()
     const Plan plan = prepare(Target::Customers, t, suggestMapping(Target::Customers, t.header));
     QVERIFY(!plan.clean());
     QVERIFY_THROWS_EXCEPTION(store::Error, write(plan));
-    QCOMPARE(count(QStringLiteral("Gomast")), 0);
+    QCOMPARE(connectionCount(QStringLiteral("Gomast")), 0);
 }
 
 void TstImport::xlsxNotWorkbook_data()
@@ -391,7 +374,7 @@ void TstImport::problemsByLine()
     QFETCH(QStringList, says);
     addCustomer(QStringLiteral("00001"), QStringLiteral("기존"));
     const Target t = Target(target);
-    const int before = count(tableName(t));
+    const int before = connectionCount(tableName(t));
 
     const Plan plan = prepareCsv(t, csv);
     QCOMPARE(problemLines(plan.problems), lines);
@@ -403,7 +386,7 @@ void TstImport::problemsByLine()
     } catch (const store::Error& e) {
         QVERIFY(e.text().contains(QStringLiteral("가져오지 않았습니다")));
     }
-    QCOMPARE(count(tableName(t)), before);
+    QCOMPARE(connectionCount(tableName(t)), before);
 }
 
 void TstImport::cleanCustomers()
@@ -420,7 +403,7 @@ void TstImport::cleanCustomers()
 
     // Numbers after the shop's last one and the file's highest, in file order;
     // what the file leaves out as a new customer gets it.
-    const auto rows = select(QStringLiteral(
+    const auto rows = connectionRows(QStringLiteral(
         "SELECT Gono, Name, BirthDay, bEm, ybirthDay, Nai, Tel1, Tel11, Tel12, Tel13, Outpay, Incount, IssueCnt, "
         "MiPay, BonusJanPay, FirstDate, LastDate, Dmto, Dmyn FROM Gomast WHERE Name <> '기존' ORDER BY No"));
     QCOMPARE(rows.size(), 3);
@@ -442,7 +425,7 @@ void TstImport::cleanPets()
                                                               "00000002,보리,진돗개,,\n"));
     QVERIFY2(plan.clean(), qPrintable(problemsText(plan.problems)));
     QCOMPARE(write(plan), 2);
-    const auto rows = select(QStringLiteral("SELECT Gono, Name, PetName, PetKinds, BirthDay, Nai, SalesPay FROM Pet ORDER BY No"));
+    const auto rows = connectionRows(QStringLiteral("SELECT Gono, Name, PetName, PetKinds, BirthDay, Nai, SalesPay FROM Pet ORDER BY No"));
     QCOMPARE(rows, (QList<QStringList>{{"00001", "김철수", "초코", "푸들", "2020-05-01", "6", "350000"},
                                        {"00002", "이영희", "보리", "진돗개", "", "", ""}}));
 }
@@ -462,13 +445,13 @@ void TstImport::failureMidwayWritesNothing()
     } catch (const store::Error& e) {
         QVERIFY2(e.text().contains(QStringLiteral("501번째 줄")), qPrintable(e.text()));
     }
-    QCOMPARE(count(QStringLiteral("Gomast")), 0);
+    QCOMPARE(connectionCount(QStringLiteral("Gomast")), 0);
     QCOMPARE(Dm->DbGomast->recordCount(), 0);
 
     // With the cause gone the same plan goes in whole.
     Dm->db()->exec(QStringLiteral("DROP TRIGGER stop500"));
     QCOMPARE(write(plan), 1000);
-    QCOMPARE(select(QStringLiteral("SELECT min(Gono), max(Gono) FROM Gomast"))[0],
+    QCOMPARE(connectionRows(QStringLiteral("SELECT min(Gono), max(Gono) FROM Gomast"))[0],
              (QStringList{"00001", "01000"}));
 }
 
@@ -484,7 +467,7 @@ void TstImport::ownExportMapsItself()
     const Plan plan = prepare(Target::Customers, src, m);
     QVERIFY2(plan.clean(), qPrintable(problemsText(plan.problems)));
     QCOMPARE(write(plan), 1);
-    QCOMPARE(select(QStringLiteral("SELECT Gono, Name, Juso11, Outpay, Memo FROM Gomast"))[0],
+    QCOMPARE(connectionRows(QStringLiteral("SELECT Gono, Name, Juso11, Outpay, Memo FROM Gomast"))[0],
              (QStringList{"00005", "김철수", "서울, 종로구", "12500", "첫 줄\r\n둘째 줄"}));
 
     // A mapping changed by hand comes back for the same header, not for another.
@@ -495,7 +478,6 @@ void TstImport::ownExportMapsItself()
     QCOMPARE(rememberedMapping(Target::Pets, header), (Mapping{"", ""}));
     QCOMPARE(rememberedMapping(Target::Customers, QStringList{QStringLiteral("이름")}), (Mapping{"Name"}));
 }
-
 
 // Each file below is small or cheap to make; read whole and unchecked, each
 // took gigabytes or minutes. Each is refused as too large, saying which limit.

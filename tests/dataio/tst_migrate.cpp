@@ -3,6 +3,7 @@
 // empty shop with the checks after it, and what is refused.
 #include "ParadoxWriter.h"
 #include "ShopFixture.h"
+#include "ShopRows.h"
 #include "base/ProgramDir.h"
 #include "dataio/Migration.h"
 #include "dataio/ui/uMigrate.h"
@@ -19,23 +20,6 @@ using namespace migration;
 using namespace paradoxtest;
 
 namespace {
-
-QList<QStringList> select(const QString& sql)
-{
-    QSqlQuery q = Dm->db()->prepare(sql);
-    if (!q.exec())
-        store::Database::check(q, sql);
-    QList<QStringList> out;
-    while (q.next()) {
-        QStringList row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row << q.value(i).toString();
-        out << row;
-    }
-    return out;
-}
-
-int count(const QString& table) { return select(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table))[0][0].toInt(); }
 
 QByteArray png(int w, int h)
 {
@@ -198,7 +182,7 @@ private slots:
         QVERIFY(t.problems[2].text.contains(QStringLiteral("중복")));
         QVERIFY(t.problems[3].text.contains(QStringLiteral("123456")));
         QVERIFY(r.lines().first().contains(QStringLiteral("찾은 행 5, 기록할 행 2, 문제 4")));
-        QCOMPARE(count(QStringLiteral("Gomast")), 0);
+        QCOMPARE(connectionCount(QStringLiteral("Gomast")), 0);
     }
 
     // Everything in, in one go: values as the shop stores them, the photo
@@ -211,7 +195,7 @@ private slots:
         QTemporaryDir dir;
         writeShop(dir.path());
         const Source source = scan(dir.path());
-        const int auditBefore = count(QStringLiteral("Audit"));
+        const int auditBefore = connectionCount(QStringLiteral("Audit"));
         QStringList tablesSeen;
         const Report r = migrate(source, suggest(source),
                                  [&](const QString& t, int, int) {
@@ -224,27 +208,27 @@ private slots:
         QCOMPARE(r.problemCount(), 0);
         QCOMPARE(tablesSeen.size(), 4);
 
-        QCOMPARE(select(QStringLiteral("SELECT No, Gono, Name, Juno, BirthDay, FirstDate, Tel13, Outpay, BonusJanPay, Memo, "
+        QCOMPARE(connectionRows(QStringLiteral("SELECT No, Gono, Name, Juno, BirthDay, FirstDate, Tel13, Outpay, BonusJanPay, Memo, "
                                        "ybirthDay, Dmyn FROM Gomast ORDER BY No"))
                      .first(),
                  (QStringList{"1", "00001", QStringLiteral("김철수"), "800101-1234567", "1980-01-01", "2019-03-05", "1234",
                               "30000.5", "300.05", QStringLiteral("단골 손님, 예약 선호"), "2026-01-01", ""}));
-        QCOMPARE(select(QStringLiteral("SELECT FirstDate, BirthDay FROM Gomast WHERE Gono = '00002'")).first(),
+        QCOMPARE(connectionRows(QStringLiteral("SELECT FirstDate, BirthDay FROM Gomast WHERE Gono = '00002'")).first(),
                  (QStringList{"    -  -", ""}));
-        QCOMPARE(select(QStringLiteral("SELECT GDate, GTime, OutPay FROM Inout WHERE Gono = '00001'")).first(),
+        QCOMPARE(connectionRows(QStringLiteral("SELECT GDate, GTime, OutPay FROM Inout WHERE Gono = '00001'")).first(),
                  (QStringList{"2024-05-01", "14:05", "30000.5"}));
 
-        const QByteArray pic = select(QStringLiteral("SELECT hex(Pic) FROM Pet WHERE No = 1")).first().first().toLatin1();
+        const QByteArray pic = connectionRows(QStringLiteral("SELECT hex(Pic) FROM Pet WHERE No = 1")).first().first().toLatin1();
         const QImage photo = QImage::fromData(QByteArray::fromHex(pic), "BMP");
         QCOMPARE(photo.size(), QSize(173, 130));
-        QCOMPARE(select(QStringLiteral("SELECT Pic IS NULL FROM Pet WHERE No = 2")).first().first(), QStringLiteral("1"));
+        QCOMPARE(connectionRows(QStringLiteral("SELECT Pic IS NULL FROM Pet WHERE No = 2")).first().first(), QStringLiteral("1"));
 
-        QCOMPARE(select(QStringLiteral("SELECT Janpay FROM Account ORDER BY GDate")),
+        QCOMPARE(connectionRows(QStringLiteral("SELECT Janpay FROM Account ORDER BY GDate")),
                  (QList<QStringList>{{"50000"}, {"30000"}}));
         QCOMPARE(r.cashRows, 2);
 
         const QList<QStringList> log =
-            select(QStringLiteral("SELECT TableName, Action FROM Audit WHERE No > %1 ORDER BY TableName").arg(auditBefore));
+            connectionRows(QStringLiteral("SELECT TableName, Action FROM Audit WHERE No > %1 ORDER BY TableName").arg(auditBefore));
         QCOMPARE(log, (QList<QStringList>{{"Account", QStringLiteral("이전")},
                                           {"Gomast", QStringLiteral("이전")},
                                           {"Inout", QStringLiteral("이전")},
@@ -255,7 +239,7 @@ private slots:
         QCOMPARE(r.totals.size(), 1);
         QCOMPARE(r.totals.first().gono, QStringLiteral("00003"));
         QCOMPARE(r.totals.first().rowsOutpay, 10000.0);
-        QCOMPARE(select(QStringLiteral("SELECT Outpay FROM Gomast WHERE Gono = '00003'")).first().first(), QStringLiteral("99999"));
+        QCOMPARE(connectionRows(QStringLiteral("SELECT Outpay FROM Gomast WHERE Gono = '00003'")).first().first(), QStringLiteral("99999"));
         QFile file(r.totalsFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(file.readAll()).contains(QStringLiteral("00003 박민수")));
@@ -289,9 +273,9 @@ private slots:
         }
         if (kind == QLatin1String("no-mb"))
             QFile::remove(dir.filePath(QStringLiteral("Pet.MB")));
-        const int customers = count(QStringLiteral("Gomast"));
-        const int audit = count(QStringLiteral("Audit"));
-        const QList<QStringList> setup = select(QStringLiteral("SELECT * FROM Setup"));
+        const int customers = connectionCount(QStringLiteral("Gomast"));
+        const int audit = connectionCount(QStringLiteral("Audit"));
+        const QList<QStringList> setup = connectionRows(QStringLiteral("SELECT * FROM Setup"));
         const Source source = scan(dir.path());
         try {
             int calls = 0;
@@ -303,14 +287,14 @@ private slots:
         } catch (const Cancelled&) {
             QVERIFY(message.isEmpty());
         }
-        QCOMPARE(count(QStringLiteral("Gomast")), customers);
+        QCOMPARE(connectionCount(QStringLiteral("Gomast")), customers);
         for (const char* t : {"Inout", "Pet", "Account"})
-            QCOMPARE(count(QString::fromLatin1(t)), 0);
-        QCOMPARE(count(QStringLiteral("Audit")), audit);
-        QCOMPARE(select(QStringLiteral("SELECT * FROM Setup")), setup);
+            QCOMPARE(connectionCount(QString::fromLatin1(t)), 0);
+        QCOMPARE(connectionCount(QStringLiteral("Audit")), audit);
+        QCOMPARE(connectionRows(QStringLiteral("SELECT * FROM Setup")), setup);
         // The change log still follows changes after the refusal.
         Dm->db()->exec(QStringLiteral("INSERT INTO Style (Code, StyleName) VALUES (1, '목욕')"));
-        QCOMPARE(count(QStringLiteral("Audit")), audit + 1);
+        QCOMPARE(connectionCount(QStringLiteral("Audit")), audit + 1);
     }
 
     void directoryWithoutTables()

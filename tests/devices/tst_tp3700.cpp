@@ -73,6 +73,11 @@ private Q_SLOTS:
         QCOMPARE(frame('O'), hex("024f034e"));
         QCOMPARE(frame('F', "2"), hex("0246320375"));
         QCOMPARE(bcc(frame('P', "0800001234abc").chopped(1)), frame('P', "0800001234abc").back());
+        // Worked out by hand, so a framer and a bcc() that agree on a wrong
+        // sum cannot pass: a long body, and bytes above 0x7f.
+        QCOMPARE(frame('P', "0800001234abc"), hex("025030383030303031323334616263033d"));
+        QCOMPARE(bcc(hex("025030383030303031323334616263")), char(0x3d ^ 0x03));
+        QCOMPARE(frame('P', cp949(QStringLiteral("홍"))), hex("0250c8ab0332"));
     }
 
     // Operations that send one short command, and the ones they refuse.

@@ -46,14 +46,21 @@ public:
     // Most connections open at once, and all so far.
     QPair<int, int> connections() const
     {
-        QFile f(m_box + QStringLiteral("/connections"));
-        if (!f.open(QIODevice::ReadOnly))
-            return {0, 0};
-        const QList<QByteArray> v = f.readAll().trimmed().split(' ');
+        const QList<QByteArray> v = stats();
         return {v.value(0).toInt(), v.value(1).toInt()};
     }
+    // Messages to a "hang" address whose data has arrived and gets no answer.
+    int held() const { return stats().value(2).toInt(); }
 
 private:
+    QList<QByteArray> stats() const
+    {
+        QFile f(m_box + QStringLiteral("/connections"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return f.readAll().trimmed().split(' ');
+    }
+
     QTemporaryDir m_dir;
     QString m_box;
     QProcess m_proc;

@@ -6,8 +6,9 @@
         text allowed on loopback), refuses ADDR with 550, saves each message
         as FOLDER/<n>.eml with its envelope recipients in FOLDER/<n>.rcpt
         (unless --discard), and keeps FOLDER/connections: "<most open at
-        once> <all so far>". A message to an address containing "hang" is
-        never answered after its data.
+        once> <all so far> <messages held>". A message to an address
+        containing "hang" is never answered after its data; it is held from
+        the moment its data has arrived.
 
     smtp_server.py decode FOLDER
         Prints the saved messages as JSON, read back with Python's email
@@ -34,12 +35,12 @@ def serve(args):
 
     folder = args.folder
     os.makedirs(folder, exist_ok=True)
-    stats = {"open": 0, "max": 0, "all": 0, "saved": 0}
+    stats = {"open": 0, "max": 0, "all": 0, "saved": 0, "held": 0}
 
     def write_stats():
         tmp = os.path.join(folder, "connections.tmp")
         with open(tmp, "w") as f:
-            f.write("%d %d\n" % (stats["max"], stats["all"]))
+            f.write("%d %d %d\n" % (stats["max"], stats["all"], stats["held"]))
         os.replace(tmp, os.path.join(folder, "connections"))
 
     class Handler:
@@ -51,6 +52,8 @@ def serve(args):
 
         async def handle_DATA(self, server, session, envelope):
             if any("hang" in r for r in envelope.rcpt_tos):
+                stats["held"] += 1
+                write_stats()
                 await asyncio.Event().wait()
             stats["saved"] += 1
             n = stats["saved"]

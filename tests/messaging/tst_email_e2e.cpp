@@ -114,7 +114,7 @@ private Q_SLOTS:
         fill(w, server->port(), QString());
         w.sendClicked();
         QTRY_VERIFY_WITH_TIMEOUT(server->connections().second >= 5, 30000);
-        QTest::qWait(500);
+        QTRY_COMPARE_WITH_TIMEOUT(server->held(), 5, 30000);
         server.reset();
         QTRY_VERIFY_WITH_TIMEOUT(!w.sending(), 120000);
 

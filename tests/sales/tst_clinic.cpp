@@ -3,6 +3,8 @@
 // and what closing or a refusal leaves behind.
 #include "DiskReader.h"
 #include "ScreenFixture.h"
+#include "ScreenHelpers.h"
+#include "ShopRows.h"
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"
@@ -40,43 +42,6 @@ private:
     }
     int count(const QString& table) const { return disk(QString("SELECT count(*) FROM %1").arg(table)).toInt(); }
 
-    void insert(const QString& table, const QVariantMap& fields)
-    {
-        QStringList cols, marks;
-        QVariantList values;
-        for (auto it = fields.begin(); it != fields.end(); ++it) {
-            cols << QString("\"%1\"").arg(it.key());
-            marks << "?";
-            values << it.value();
-        }
-        Dm->db()->exec(QString("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(table, cols.join(", "), marks.join(", ")),
-                       values);
-    }
-
-    template <class W = QLineEdit>
-    static W* box(QDialog& d, const QString& name)
-    {
-        auto* w = d.findChild<W*>(name);
-        if (!w)
-            qFatal("no box %s", qPrintable(name));
-        return w;
-    }
-    static DbGrid* grid(QDialog& d, const QString& name) { return box<DbGrid>(d, name); }
-    static QPushButton* button(QDialog& d, const QString& caption)
-    {
-        for (QPushButton* b : d.findChildren<QPushButton*>())
-            if (b->text() == caption)
-                return b;
-        qFatal("no button %s", qPrintable(caption));
-        return nullptr;
-    }
-    static QStringList items(QComboBox* c)
-    {
-        QStringList out;
-        for (int i = 0; i < c->count(); ++i)
-            out << c->itemText(i);
-        return out;
-    }
     static void choose(QDialog& d, const QString& name, const QString& text)
     {
         auto* c = box<QComboBox>(d, name);
@@ -156,9 +121,7 @@ private Q_SLOTS:
         QVERIFY(Dm->DbPet->locate("PetName", "두부", false));
         Dm->DbClinicStyle->last();
         prompts->onDialog<TFrmClinic>([&](TFrmClinic& d) {
-            d.show();
-            QApplication::setActiveWindow(&d);
-            QVERIFY(QTest::qWaitForWindowActive(&d));
+            activate(d);
             auto* pet = box<QComboBox>(d, "PetName");
             QCOMPARE(pet->currentText(), QString("두부"));
             pet->setFocus();
@@ -277,6 +240,7 @@ private Q_SLOTS:
             QCOMPARE(d.total(), Dm->DbClinicStyle->fieldByName("OutPay").asFloat());
         });
         TFrmClinic::execute(nullptr);
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmClinic"});
         // The price list is shared with its own screen, which keeps its order.
         QCOMPARE(Dm->DbClinicStyle->indexName(), QString());
         Dm->DbClinicStyle->first();
@@ -333,9 +297,7 @@ private Q_SLOTS:
             edit->setText(typed);
             // Shown and pressed with the mouse, as at the counter: the press
             // must not take the focus from the list.
-            d.show();
-            QApplication::setActiveWindow(&d);
-            QVERIFY(QTest::qWaitForWindowActive(&d));
+            activate(d);
             focus(d, d.findChild<QWidget*>(focused));
             QTest::mouseClick(button(d, pressed), Qt::LeftButton);
             QCOMPARE(prompts->texts("message"), message.isEmpty() ? QStringList() : QStringList{message});
@@ -345,6 +307,7 @@ private Q_SLOTS:
             QCOMPARE(lines(), linesAfter);
         });
         TFrmClinic::execute(nullptr);
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmClinic"});
     }
 
     void deleteRemovesTheCurrentLine()
@@ -365,6 +328,7 @@ private Q_SLOTS:
             QCOMPARE(count("ClinicStyle"), 4);
         });
         TFrmClinic::execute(nullptr);
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmClinic"});
     }
 
     void closingWithoutPayingWritesNothing_data()
@@ -405,6 +369,7 @@ private Q_SLOTS:
             QCOMPARE(Dm->DbClinictmp->recordCount(), 0);
         });
         TFrmClinic::execute(nullptr);
+        QCOMPARE(prompts->texts("dialog"), QStringList({"TFrmClinic", "TFrmClinic"}));
     }
 
     void aPaymentWithNoLinesClosesAndWritesNothing_data()

@@ -1,9 +1,11 @@
 // Breeding: a new mating settled as a sale, and an earlier one completed.
 #include "DiskReader.h"
 #include "ScreenFixture.h"
+#include "ScreenHelpers.h"
+#include "ShopRows.h"
+#include "platform/Inputs.h"
 #include "sales/Settlement.h"
 #include "sales/ui/uCross.h"
-#include "platform/Inputs.h"
 #include "store/Database.h"
 #include "store/uDm.h"
 #include <QApplication>
@@ -32,43 +34,6 @@ private:
     {
         return disk("SELECT GDate || '|' || BDate || '|' || BirthDay || '|' || ifnull(PetName, '') || '|' || "
                     "ifnull(Damdang, '') || '|' || PayGubun || '|' || OutPay || '|' || InPay || '|' || MiPay || '|' || BonusPoint FROM Cross");
-    }
-
-    void setRate(const char* field, double value)
-    {
-        Dm->DbSetup->edit();
-        Dm->DbSetup->fieldByName(field).setAsFloat(value);
-        Dm->DbSetup->post();
-    }
-
-    static void activate(QDialog& dlg)
-    {
-        dlg.show();
-        QApplication::setActiveWindow(&dlg);
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
-    }
-    static QLineEdit* box(QDialog& dlg, const QString& name)
-    {
-        auto* e = dlg.findChild<QLineEdit*>(name);
-        if (!e)
-            qFatal("no box %s", qPrintable(name));
-        return e;
-    }
-    static QComboBox* list(QDialog& dlg, const QString& name)
-    {
-        auto* c = dlg.findChild<QComboBox*>(name);
-        if (!c)
-            qFatal("no list %s", qPrintable(name));
-        return c;
-    }
-    // Types as a user would and leaves the box with Enter.
-    static void typeAndLeave(QDialog& dlg, const QString& name, const QString& text)
-    {
-        QLineEdit* e = box(dlg, name);
-        e->setFocus();
-        e->selectAll();
-        QTest::keyClicks(e, text);
-        QTest::keyClick(e, Qt::Key_Return);
     }
 
 private Q_SLOTS:
@@ -186,17 +151,17 @@ private Q_SLOTS:
         QFETCH(QString, message);
         const QString before = totals();
         prompts->onDialog<TFrmCross>([&](TFrmCross& d) {
-            QTest::keyClicks(TstCross::box(d, "Bigo"), "memo");
-            TstCross::box(d, "OutPay")->setText("20000");
+            QTest::keyClicks(::box(d, "Bigo"), "memo");
+            ::box(d, "OutPay")->setText("20000");
             if (box == "PayGubun")
                 list(d, box)->setCurrentText(typed);
             else
-                TstCross::box(d, box)->setText(typed);
+                ::box(d, box)->setText(typed);
             d.applyClicked();
             QCOMPARE(prompts->last(), message);
             QCOMPARE(d.result(), int(QDialog::Rejected));
             QVERIFY(Dm->DbCross->editing());
-            QCOMPARE(TstCross::box(d, "Bigo")->text(), QString("memo"));
+            QCOMPARE(::box(d, "Bigo")->text(), QString("memo"));
             QCOMPARE(disk("SELECT count(*) FROM Cross"), QString("0"));
             d.reject();
         });
@@ -271,6 +236,7 @@ private Q_SLOTS:
             box(d, "BirthDay")->setText("2024-03-10");
         });
         QCOMPARE(TFrmCrossEdit::execute(nullptr), int(QDialog::Rejected));
+        QCOMPARE(prompts->texts("dialog"), QStringList({"TFrmCross", "TFrmCrossEdit", "TFrmCrossEdit"}));
         QCOMPARE(disk("SELECT Female || '|' || BirthDay FROM Cross"), QString("3|2024-03-07"));
         QCOMPARE(totals(), QString("301000.0|200500.0|1510.0|5.0|2024-01-05"));
         QVERIFY(!Dm->DbCross->editing());

@@ -3,11 +3,13 @@
 // removes the stay, all together.
 #include "DiskReader.h"
 #include "ScreenFixture.h"
+#include "ScreenHelpers.h"
+#include "ShopRows.h"
+#include "platform/DbControls.h"
+#include "platform/Inputs.h"
 #include "sales/Settlement.h"
 #include "sales/ui/uCheckIn.h"
 #include "sales/ui/uCheckOut.h"
-#include "platform/DbControls.h"
-#include "platform/Inputs.h"
 #include "store/Database.h"
 #include "store/TableModel.h"
 #include "store/uDm.h"
@@ -48,12 +50,6 @@ private:
                     "OutTime || '|' || Term || '|' || Danga || '|' || OutPay || '|' || InPay || '|' || MiPay || "
                     "'|' || BonusPoint || '|' || PayGubun FROM InoutChk");
     }
-    void setRate(const char* field, double value)
-    {
-        Dm->DbSetup->edit();
-        Dm->DbSetup->fieldByName(field).setAsFloat(value);
-        Dm->DbSetup->post();
-    }
     void addStay(const QString& gono, const QString& name, const QString& pet, const QString& inTime)
     {
         Dm->db()->exec("INSERT INTO Hotel (Gono, Name, PetKinds, PetName, Tel, InTime, OutTime) "
@@ -63,42 +59,7 @@ private:
     }
     static void selectStay(const QString& pet) { QVERIFY(Dm->DbHotel->locate("PetName", pet, false)); }
 
-    static void activate(QDialog& dlg)
-    {
-        dlg.show();
-        QApplication::setActiveWindow(&dlg);
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
-    }
-    static QLineEdit* box(QDialog& dlg, const QString& name)
-    {
-        auto* e = dlg.findChild<QLineEdit*>(name);
-        if (!e)
-            qFatal("no box %s", qPrintable(name));
-        return e;
-    }
-    static QComboBox* list(QDialog& dlg, const QString& name)
-    {
-        auto* c = dlg.findChild<QComboBox*>(name);
-        if (!c)
-            qFatal("no list %s", qPrintable(name));
-        return c;
-    }
-    static DbGrid* grid(QDialog& dlg, const QString& name)
-    {
-        auto* g = dlg.findChild<DbGrid*>(name);
-        if (!g)
-            qFatal("no grid %s", qPrintable(name));
-        return g;
-    }
     static QString amount(QDialog& dlg, const QString& name) { return box(dlg, name)->text().remove(','); }
-    static void typeAndLeave(QDialog& dlg, const QString& name, const QString& text)
-    {
-        QLineEdit* e = box(dlg, name);
-        e->setFocus();
-        e->selectAll();
-        QTest::keyClicks(e, text);
-        QTest::keyClick(e, Qt::Key_Return);
-    }
 
 private Q_SLOTS:
     void init()
@@ -291,6 +252,7 @@ private Q_SLOTS:
             QCOMPARE(amount(d, "Danga") + "|" + amount(d, "OutPay"), QString("20000|60000"));
         });
         TFrmCheckOut::execute(nullptr);
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmCheckOut"});
     }
 
     // Days and amounts at the edges: the same day is one day, a check-out
@@ -352,14 +314,14 @@ private Q_SLOTS:
             d.pickStay();
             if (box.isEmpty()) {
                 QCOMPARE(prompts->last(), message);
-                QCOMPARE(TstHotel::box(d, "Term")->text(), QString());
+                QCOMPARE(::box(d, "Term")->text(), QString());
                 return;
             }
             d.pickRate();
             if (box == "PayGubun")
                 list(d, box)->setCurrentText(typed);
             else
-                TstHotel::box(d, box)->setText(typed);
+                ::box(d, box)->setText(typed);
             d.checkOutClicked();
             QCOMPARE(prompts->last(), message);
             QCOMPARE(d.result(), int(QDialog::Rejected));

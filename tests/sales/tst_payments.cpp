@@ -2,6 +2,8 @@
 // moves in the customer's totals, what they refuse and what closing leaves.
 #include "DiskReader.h"
 #include "ScreenFixture.h"
+#include "ScreenHelpers.h"
+#include "ShopRows.h"
 #include "platform/Inputs.h"
 #include "sales/Settlement.h"
 #include "sales/ui/uInPay.h"
@@ -40,55 +42,6 @@ private:
                     "Danga || '|' || Su || '|' || BonusPoint || '|' || GDate || '|' || GMonth FROM SangpumOut");
     }
 
-    void insert(const QString& table, const QVariantMap& fields)
-    {
-        QStringList cols, marks;
-        QVariantList values;
-        for (auto it = fields.begin(); it != fields.end(); ++it) {
-            cols << QString("\"%1\"").arg(it.key());
-            marks << "?";
-            values << it.value();
-        }
-        Dm->db()->exec(QString("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(table, cols.join(", "), marks.join(", ")),
-                       values);
-    }
-    void setRate(const char* field, double value)
-    {
-        Dm->DbSetup->edit();
-        Dm->DbSetup->fieldByName(field).setAsFloat(value);
-        Dm->DbSetup->post();
-    }
-
-    static void activate(QDialog& dlg)
-    {
-        dlg.show();
-        QApplication::setActiveWindow(&dlg);
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
-    }
-    template <class W = QLineEdit>
-    static W* box(QDialog& dlg, const QString& name)
-    {
-        auto* w = dlg.findChild<W*>(name);
-        if (!w)
-            qFatal("no box %s", qPrintable(name));
-        return w;
-    }
-    static void typeAndLeave(QDialog& dlg, const QString& name, const QString& text)
-    {
-        QLineEdit* e = box(dlg, name);
-        e->setFocus();
-        e->selectAll();
-        QTest::keyClicks(e, text);
-        QTest::keyClick(e, Qt::Key_Return);
-    }
-    static QPushButton* button(QDialog& dlg, const QString& caption)
-    {
-        for (QPushButton* b : dlg.findChildren<QPushButton*>())
-            if (b->text() == caption)
-                return b;
-        qFatal("no button %s", qPrintable(caption));
-        return nullptr;
-    }
     static QRadioButton* rateChoice(QDialog& dlg, const QString& caption)
     {
         for (QRadioButton* b : box<QGroupBox>(dlg, "Rates")->findChildren<QRadioButton*>())
@@ -96,13 +49,6 @@ private:
                 return b;
         qFatal("no choice %s", qPrintable(caption));
         return nullptr;
-    }
-    static QStringList items(QComboBox* c)
-    {
-        QStringList out;
-        for (int i = 0; i < c->count(); ++i)
-            out << c->itemText(i);
-        return out;
     }
 
 private Q_SLOTS:
@@ -352,6 +298,7 @@ private Q_SLOTS:
         prompts->onDialog("TFrmServicePoint", script);
         const int result = payout ? TFrmServicePoint::execute(nullptr) : TFrmInPay::execute(nullptr);
         QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(prompts->texts("dialog"), QStringList{payout ? "TFrmServicePoint" : "TFrmInPay"});
         QVERIFY(!Dm->DbSangpumOut->editing());
         QCOMPARE(paymentRows(), 0);
         QCOMPARE(totals(), before);

@@ -3,6 +3,8 @@
 // with the stock they move, and what a failure or closing leaves behind.
 #include "DiskReader.h"
 #include "ScreenFixture.h"
+#include "ScreenHelpers.h"
+#include "ShopRows.h"
 #include "base/IniFile.h"
 #include "customers/ui/uCustomer.h"
 #include "platform/DbControls.h"
@@ -30,12 +32,6 @@ private:
     QString dbFile;
 
     QString disk(const QString& sql) const { return diskValue(dbFile, sql); }
-    // The goods lines live on the program's connection, not in the file.
-    static QString onConnection(const QString& sql)
-    {
-        QSqlQuery q = Dm->db()->prepare(sql);
-        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<failed>");
-    }
     // Outpay|MiPay|BonusJanPay|Incount|LastDate
     QString customer() const
     {
@@ -59,41 +55,6 @@ private:
         return (table == "SangpumInTmp" ? onConnection(sql) : disk(sql)).toInt();
     }
 
-    void insert(const QString& table, const QVariantMap& fields)
-    {
-        QStringList cols, marks;
-        QVariantList values;
-        for (auto it = fields.begin(); it != fields.end(); ++it) {
-            cols << QString("\"%1\"").arg(it.key());
-            marks << "?";
-            values << it.value();
-        }
-        Dm->db()->exec(QString("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(table, cols.join(", "), marks.join(", ")),
-                       values);
-    }
-
-    template <class W = QLineEdit>
-    static W* box(QDialog& d, const QString& name)
-    {
-        auto* w = d.findChild<W*>(name);
-        if (!w)
-            qFatal("no box %s", qPrintable(name));
-        return w;
-    }
-    static QPushButton* button(QDialog& d, const QString& caption)
-    {
-        for (QPushButton* b : d.findChildren<QPushButton*>())
-            if (b->text() == caption)
-                return b;
-        qFatal("no button %s", qPrintable(caption));
-        return nullptr;
-    }
-    static void activate(QDialog& d)
-    {
-        d.show();
-        QApplication::setActiveWindow(&d);
-        QVERIFY(QTest::qWaitForWindowActive(&d));
-    }
     // As a scanner does it: the digits, then Enter, on the product list.
     static void scan(TFrmSangpumOut& d, const QString& code)
     {
@@ -148,6 +109,7 @@ private Q_SLOTS:
         QVERIFY(ini.save());
         prompts->onDialog<TFrmSangpumOut>([&](TFrmSangpumOut& d) { QVERIFY(d.picker()->byName->isChecked()); });
         TFrmSangpumOut::execute(nullptr);
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmSangpumOut"});
         QCOMPARE(IniFile(fixture->home->file("Vetly.ini")).readString("FindSangpum", "1"), QString("1"));
     }
 
@@ -199,6 +161,7 @@ private Q_SLOTS:
             QCOMPARE(d.total(), onConnection("SELECT ifnull(sum(SumPay), 0) FROM SangpumInTmp").toDouble());
         });
         TFrmSangpumOut::execute(nullptr);
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmSangpumOut"});
         QCOMPARE(count("SangpumInTmp"), 0);
         // The mode is remembered for the next sale.
         QCOMPARE(IniFile(fixture->home->file("Vetly.ini")).readString("FindSangpum", "1"), QString::number(mode));
@@ -238,6 +201,7 @@ private Q_SLOTS:
             QCOMPARE(box<MoneyEdit>(d, "Amount")->value(), 2.0);
         });
         TFrmSangpumOut::execute(nullptr);
+        QCOMPARE(prompts->texts("dialog"), QStringList({"TFrmSangpumOut", "TFrmSangpumOut"}));
     }
 
     void keypadNeedsTheLinesListAndAWholeAmount()
@@ -262,6 +226,7 @@ private Q_SLOTS:
             QCOMPARE(d.total(), 4.0);
         });
         TFrmSangpumOut::execute(nullptr);
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmSangpumOut"});
     }
 
     void paymentKinds_data()
@@ -404,6 +369,7 @@ private Q_SLOTS:
         const QString before = customer();
         prompts->onDialog<TFrmSangpumOut>([&](TFrmSangpumOut& d) { button(d, "외상 판매")->click(); });
         QCOMPARE(TFrmSangpumOut::execute(nullptr), int(QDialog::Rejected));
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmSangpumOut"});
         QCOMPARE(count("SangpumOut"), 0);
         QCOMPARE(customer(), before);
         QVERIFY(!sales::saleResult().SaleDone);
@@ -453,6 +419,7 @@ private Q_SLOTS:
         });
         QCOMPARE(TFrmSangpumOut::execute(nullptr), int(QDialog::Rejected));
         QVERIFY(prompts->texts("ask").isEmpty());
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmSangpumOut"});
         QCOMPARE(count("SangpumInTmp"), 0);
     }
 

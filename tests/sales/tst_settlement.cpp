@@ -3,6 +3,7 @@
 // leaves behind.
 #include "DiskReader.h"
 #include "ShopFixture.h"
+#include "ShopRows.h"
 #include "base/Clock.h"
 #include "sales/Settlement.h"
 #include "store/Database.h"
@@ -40,12 +41,6 @@ private:
         if (!lastDate.isEmpty())
             g->fieldByName("LastDate").setAsString(lastDate);
         g->post();
-    }
-    void setRate(const char* field, double value)
-    {
-        Dm->DbSetup->edit();
-        Dm->DbSetup->fieldByName(field).setAsFloat(value);
-        Dm->DbSetup->post();
     }
     // A history row as the customer screen prepares it.
     Table* prepare(Table* t)

@@ -2,6 +2,8 @@
 // sale it settles, what it refuses and what closing it leaves.
 #include "DiskReader.h"
 #include "ScreenFixture.h"
+#include "ScreenHelpers.h"
+#include "ShopRows.h"
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
 #include "sales/Settlement.h"
@@ -33,63 +35,7 @@ private:
     }
     int inoutRows() const { return disk("SELECT count(*) FROM Inout").toInt(); }
 
-    void insert(const QString& table, const QVariantMap& fields)
-    {
-        QStringList cols, marks;
-        QVariantList values;
-        for (auto it = fields.begin(); it != fields.end(); ++it) {
-            cols << QString("\"%1\"").arg(it.key());
-            marks << "?";
-            values << it.value();
-        }
-        Dm->db()->exec(QString("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(table, cols.join(", "), marks.join(", ")),
-                       values);
-    }
-    void setRate(const char* field, double value)
-    {
-        Dm->DbSetup->edit();
-        Dm->DbSetup->fieldByName(field).setAsFloat(value);
-        Dm->DbSetup->post();
-    }
-
-    static void activate(QDialog& dlg)
-    {
-        dlg.show();
-        QApplication::setActiveWindow(&dlg);
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
-    }
-    template <class W = QLineEdit>
-    static W* box(QDialog& dlg, const QString& name)
-    {
-        auto* w = dlg.findChild<W*>(name);
-        if (!w)
-            qFatal("no box %s", qPrintable(name));
-        return w;
-    }
     static double money(QDialog& dlg, const QString& name) { return box<MoneyEdit>(dlg, name)->value(); }
-    static void typeAndLeave(QDialog& dlg, const QString& name, const QString& text)
-    {
-        QLineEdit* e = box(dlg, name);
-        e->setFocus();
-        e->selectAll();
-        QTest::keyClicks(e, text);
-        QTest::keyClick(e, Qt::Key_Return);
-    }
-    static QPushButton* button(QDialog& dlg, const QString& caption)
-    {
-        for (QPushButton* b : dlg.findChildren<QPushButton*>())
-            if (b->text() == caption)
-                return b;
-        qFatal("no button %s", qPrintable(caption));
-        return nullptr;
-    }
-    static QStringList items(QComboBox* c)
-    {
-        QStringList out;
-        for (int i = 0; i < c->count(); ++i)
-            out << c->itemText(i);
-        return out;
-    }
     // Enters the empty name box, moves to the price list's row and presses Enter.
     static void pick(TFrmSisul& dlg, int listRow)
     {
@@ -174,7 +120,7 @@ private Q_SLOTS:
 
             box(d, "SiSulName")->setText("부분미용");
             box(d, "SiSulName")->setFocus();
-            QTest::qWait(20);
+            runPostedCalls(); // the list would open in a queued step
             QVERIFY(!d.showingPriceList());
         });
         TFrmSisul::execute(nullptr);
@@ -201,6 +147,7 @@ private Q_SLOTS:
             QCOMPARE(money(d, "OutPay"), 25000.0);
         });
         TFrmSisul::execute(nullptr);
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmSisul"});
     }
 
     // The pet chosen on the customer screen is the one groomed; opening the
@@ -234,7 +181,7 @@ private Q_SLOTS:
         prompts->onDialog<TFrmSisul>([&](TFrmSisul& d) {
             activate(d);
             box(d, "SiSulName")->setFocus();
-            QTest::qWait(20);
+            runPostedCalls(); // the list would open in a queued step
             QVERIFY(!d.showingPriceList());
             QVERIFY(box(d, "SiSulName")->hasFocus());
             box(d, "SiSulName")->setText("부분미용");
@@ -403,6 +350,7 @@ private Q_SLOTS:
                 QTest::keyClick(box(d, "Bigo"), Qt::Key_Escape);
         });
         QCOMPARE(TFrmSisul::execute(nullptr), int(QDialog::Rejected));
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmSisul"});
         QVERIFY(!Dm->DbInout->editing());
         QCOMPARE(inoutRows(), 0);
         QCOMPARE(totals(), before);

@@ -187,9 +187,7 @@ private Q_SLOTS:
         Dm->closeAll();
         Dm->openAll();
         prompts->onDialog<TFrmRefInput>([&](TFrmRefInput& d) {
-            d.show();
-            QApplication::setActiveWindow(&d);
-            QVERIFY(QTest::qWaitForWindowActive(&d));
+            activate(d);
             QLineEdit* box = d.edit("OutPay");
             QCOMPARE(box->text(), QString("9,975"));
             box->setFocus();
@@ -275,9 +273,7 @@ private Q_SLOTS:
     void entryKeysAndThePriceBox()
     {
         prompts->onDialog<TFrmRefInput>([](TFrmRefInput& d) {
-            d.show();
-            QApplication::setActiveWindow(&d);
-            QVERIFY(QTest::qWaitForWindowActive(&d));
+            activate(d);
             QLineEdit* name = d.edit("StyleName");
             QLineEdit* price = d.edit("OutPay");
             QCOMPARE(QApplication::focusWidget(), name); // the code box is passed by
@@ -315,9 +311,7 @@ private Q_SLOTS:
         QFETCH(bool, toCancel);
         QFETCH(QString, saved);
         prompts->onDialog<TFrmRefInput>([&](TFrmRefInput& d) {
-            d.show();
-            QApplication::setActiveWindow(&d);
-            QVERIFY(QTest::qWaitForWindowActive(&d));
+            activate(d);
             QLineEdit* name = d.edit("StyleName");
             QLineEdit* price = d.edit("OutPay");
             typeHangul(name, "발톱정리");

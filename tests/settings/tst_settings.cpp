@@ -1,6 +1,7 @@
 // Settings, shop information and login accounts.
 #include "DiskReader.h"
 #include "ScreenFixture.h"
+#include "ScreenHelpers.h"
 #include "base/Clock.h"
 #include "base/Login.h"
 #include "platform/DbControls.h"
@@ -177,9 +178,7 @@ private Q_SLOTS:
         TFrmSetup::begin();
         {
             TFrmSetup dlg;
-            dlg.show();
-            QApplication::setActiveWindow(&dlg);
-            QVERIFY(QTest::qWaitForWindowActive(&dlg));
+            activate(dlg);
             for (const QString& f : kNumericFields)
                 dlg.findChild<QLineEdit*>(f)->setFocus();
             if (!field.isEmpty()) {
@@ -259,9 +258,7 @@ private Q_SLOTS:
     {
         TFrmSetup::begin();
         TFrmSetup dlg;
-        dlg.show();
-        QApplication::setActiveWindow(&dlg);
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        activate(dlg);
         QStringList expected = kNumericFields;
         expected.move(expected.indexOf("Alim"), expected.indexOf("BackupChk")); // on screen above the backup
         expected << "BackupPath" << "Title";
@@ -317,6 +314,7 @@ private Q_SLOTS:
         QVERIFY(!TFrmSetup::execute(nullptr));
         QVERIFY(!Dm->DbSetup->editing());
         QCOMPARE(disk("SELECT BirthChk FROM Setup"), QString("3.0"));
+        QCOMPARE(prompts->texts("dialog"), QStringList({"TFrmSetup", "TFrmSetup"}));
     }
 
     // ---- shop information -----------------------------------------------------

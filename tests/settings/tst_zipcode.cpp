@@ -140,6 +140,7 @@ private Q_SLOTS:
         list.addClicked();
         QVERIFY(!list.table()->editing());
         QCOMPARE(allRows(), before);
+        QCOMPARE(prompts->texts("dialog"), QStringList(4, "TFrmZipcodeInput"));
 
         prompts->answer(false);
         list.deleteClicked();

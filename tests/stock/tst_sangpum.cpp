@@ -1,6 +1,7 @@
 // The product master: codes, the shop's own barcodes, order, find and delete.
 #include "DiskReader.h"
 #include "ScreenFixture.h"
+#include "ScreenHelpers.h"
 #include "platform/DbControls.h"
 #include "platform/Prompter.h"
 #include "stock/Barcode.h"
@@ -186,9 +187,7 @@ private Q_SLOTS:
         if (answer.isValid())
             prompts->answer(answer);
         prompts->onDialog<TFrmSangpumInput>([&](TFrmSangpumInput& d) {
-            d.show();
-            QApplication::setActiveWindow(&d);
-            QVERIFY(QTest::qWaitForWindowActive(&d));
+            activate(d);
             QLineEdit* name = d.edit("SangPumName");
             QLineEdit* code = d.edit("BarCode");
             QCOMPARE(QApplication::focusWidget(), name);
@@ -197,8 +196,8 @@ private Q_SLOTS:
             QCOMPARE(QApplication::focusWidget(), code);
             QTest::keyClicks(code, typed);
             QTest::keyClick(code, Qt::Key_Return);
-            QTest::qWait(20); // the question comes once the focus has moved on
-            QCOMPARE(prompts->texts("ask"), asked ? QStringList{kAskBarcode} : QStringList{});
+            runPostedCalls(); // the question comes once the focus has moved on
+            QTRY_COMPARE(prompts->texts("ask"), asked ? QStringList{kAskBarcode} : QStringList{});
             QCOMPARE(QApplication::focusWidget(), d.edit("LastInPay"));
             QCOMPARE(code->text(), stored == "<null>" ? QString() : stored);
             QCOMPARE(d.choice("prnstatus")->currentText(), QString(labels == "1" ? "True" : "False"));
@@ -212,20 +211,14 @@ private Q_SLOTS:
 
     void cancelDropsTheNewProductWithoutAsking()
     {
-        prompts->onDialog<TFrmSangpumInput>([](TFrmSangpumInput& d) {
-            d.show();
-            QApplication::setActiveWindow(&d);
-            QVERIFY(QTest::qWaitForWindowActive(&d));
+        prompts->onDialog<TFrmSangpumInput>([this](TFrmSangpumInput& d) {
+            activate(d);
             d.edit("SangPumName")->setText("취소될 상품");
             d.edit("BarCode")->setFocus();
-            QPushButton* cancel = nullptr;
-            for (QPushButton* b : d.findChildren<QPushButton*>())
-                if (b->text() == "취소")
-                    cancel = b;
-            QVERIFY(cancel);
-            QTest::mouseClick(cancel, Qt::LeftButton); // the empty barcode box loses the focus to it
-            QTest::qWait(20);
+            QTest::mouseClick(button(d, "취소"), Qt::LeftButton); // the empty barcode box loses the focus to it
+            runPostedCalls();
             QVERIFY(!d.isVisible());
+            QCOMPARE(prompts->texts("ask"), QStringList());
         });
         TFrmSangpum list;
         list.addClicked();
@@ -275,9 +268,7 @@ private Q_SLOTS:
         Dm->DbSangpum->refresh();
         QVERIFY(Dm->DbSangpum->findKey({1}));
         prompts->onDialog<TFrmSangpumInput>([&](TFrmSangpumInput& d) {
-            d.show();
-            QApplication::setActiveWindow(&d);
-            QVERIFY(QTest::qWaitForWindowActive(&d));
+            activate(d);
             QCOMPARE(d.edit("Jaego")->text(), QString("-3"));
             for (const char* name : {"LastInPay", "OutPay", "Jaego", "Jukjung", "SangPumName"})
                 d.edit(name)->setFocus();

@@ -3,11 +3,14 @@
 // closing leaves behind.
 #include "DiskReader.h"
 #include "ScreenFixture.h"
+#include "ScreenHelpers.h"
+#include "ShopRows.h"
 #include "base/IniFile.h"
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
 #include "platform/report/uPreview.h"
 #include "stock/StockIn.h"
+#include "stock/StockManage.h"
 #include "stock/ui/uBarPrint.h"
 #include "stock/ui/uCompany.h"
 #include "stock/ui/uGoodsPicker.h"
@@ -31,12 +34,6 @@ private:
     QString dbFile;
 
     QString disk(const QString& sql) const { return diskValue(dbFile, sql); }
-    // The goods lines live on the program's connection, not in the file.
-    static QString onConnection(const QString& sql)
-    {
-        QSqlQuery q = Dm->db()->prepare(sql);
-        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<failed>");
-    }
     // InPay|BanPay|OutPay|JanPay of vendor 1.
     QString account() const
     {
@@ -59,46 +56,6 @@ private:
         return (table == "SangpumInTmp" ? onConnection(sql) : disk(sql)).toInt();
     }
 
-    void insert(const QString& table, const QVariantMap& fields)
-    {
-        QStringList cols, marks;
-        QVariantList values;
-        for (auto it = fields.begin(); it != fields.end(); ++it) {
-            cols << QString("\"%1\"").arg(it.key());
-            marks << "?";
-            values << it.value();
-        }
-        Dm->db()->exec(QString("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(table, cols.join(", "), marks.join(", ")),
-                       values);
-    }
-    void refreshAll()
-    {
-        for (Table* t : Dm->tables())
-            t->refresh();
-    }
-
-    template <class W = QLineEdit>
-    static W* box(QDialog& d, const QString& name)
-    {
-        auto* w = d.findChild<W*>(name);
-        if (!w)
-            qFatal("no box %s", qPrintable(name));
-        return w;
-    }
-    static QPushButton* button(QDialog& d, const QString& caption)
-    {
-        for (QPushButton* b : d.findChildren<QPushButton*>())
-            if (b->text() == caption)
-                return b;
-        qFatal("no button %s", qPrintable(caption));
-        return nullptr;
-    }
-    static void activate(QDialog& d)
-    {
-        d.show();
-        QApplication::setActiveWindow(&d);
-        QVERIFY(QTest::qWaitForWindowActive(&d));
-    }
     // A line by barcode in the search box, then its quantity by the keypad.
     static void line(TFrmSangpumipgo& d, const QString& barcode, const QString& quantity)
     {
@@ -295,25 +252,40 @@ private Q_SLOTS:
             button(d, "취  소")->click();
         });
         QCOMPARE(TFrmCompanyOutpay::execute(nullptr), int(QDialog::Rejected));
+        QCOMPARE(prompts->texts("dialog"), QStringList{"TFrmCompanyOutpay"});
         QCOMPARE(count("SangpumIn"), 0);
         QVERIFY(!Dm->DbSangpumIn->editing());
         QCOMPARE(account(), QString("0.0|0.0|0.0|0.0"));
     }
 
+    // The codes the shop reaches by itself: vendors added one after another,
+    // one in the middle deleted on the product management screen.
     void newVendorsAreNumberedAfterTheHighest()
     {
-        insert("Company", {{"Code", 7}, {"Sangho", "바른사료"}});
-        refreshAll();
-        prompts->onDialog<TFrmCompany>([&](TFrmCompany& d) {
-            QCOMPARE(d.windowTitle(), QString("거래처 등록"));
-            QCOMPARE(d.edit("Code")->text(), QString("8"));
-            d.edit("Sangho")->setText("새한상사");
-            d.okClicked();
-        });
-        QCOMPARE(TFrmCompany::addVendor(nullptr), int(QDialog::Accepted));
+        QStringList offered;
+        auto add = [&](const QString& name) {
+            prompts->onDialog<TFrmCompany>(
+                [&, name](TFrmCompany& d) {
+                    QCOMPARE(d.windowTitle(), QString("거래처 등록"));
+                    offered << d.edit("Code")->text();
+                    d.edit("Sangho")->setText(name);
+                    d.okClicked();
+                },
+                ScriptedPrompter::Once);
+            QCOMPARE(TFrmCompany::addVendor(nullptr), int(QDialog::Accepted));
+        };
+        add("바른사료");
+        add("푸른펫");
+        QVERIFY(Dm->DbCompany->locate("Code", 2));
+        stock::deleteVendor();
+        QCOMPARE(disk("SELECT group_concat(Code, ',') FROM (SELECT Code FROM Company ORDER BY Code)"), QString("1,3"));
+
+        add("새한상사");
+        QCOMPARE(offered, QStringList({"2", "3", "4"}));
+        QCOMPARE(prompts->texts("dialog"), QStringList(3, "TFrmCompany"));
         QCOMPARE(disk("SELECT Code || '|' || Sangho || '|' || InPay || '|' || BanPay || '|' || OutPay || '|' || JanPay "
-                      "FROM Company WHERE Code = 8"),
-                 QString("8|새한상사|0.0|0.0|0.0|0.0"));
+                      "FROM Company WHERE Code = 4"),
+                 QString("4|새한상사|0.0|0.0|0.0|0.0"));
     }
 
     // Esc or the close button with lines gathered asks before dropping them:
@@ -391,6 +363,7 @@ private Q_SLOTS:
             QCOMPARE(count("SangpumInTmp"), 2);   // the lines stay for the stock-in
         });
         TFrmSangpumipgo::execute(nullptr);
+        QCOMPARE(prompts->texts("dialog"), QStringList({"TFrmSangpumipgo", "TFrmSangpumipgo"}));
     }
 };
 
