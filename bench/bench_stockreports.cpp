@@ -1,14 +1,18 @@
 // The product management screen's five reports over the whole period of the
 // large shop (2,000 products, 100,000 stock movements): the query and layout,
-// then the PDF; medians of three runs; an argument picks reports by title. Not a test: nothing is asserted.
+// then the PDF, and the preview (query, layout and its first page painted);
+// medians of three runs, the machine's load average beside them; an argument
+// picks reports by title. Not a test: nothing is asserted.
 #include "platform/report/Render.h"
 #include "platform/report/Report.h"
+#include "platform/report/uPreview.h"
 #include "shopgen.h"
 #include "stock/ui/uSangpumManagePrint.h"
 #include "store/Error.h"
 #include "store/uDm.h"
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -22,6 +26,17 @@ double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
+
+// The other programs' share of the two cores: the figures follow it.
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readLine()).section(QLatin1Char(' '), 0, 2);
+}
+
+constexpr double kTargetMs = 4000;
 
 } // namespace
 
@@ -55,7 +70,7 @@ int main(int argc, char** argv)
         for (const auto& k : kinds) {
             if (!only.isEmpty() && !QString::fromUtf8(k.second).contains(only))
                 continue;
-            std::vector<double> layoutMs, pdfMs, totalMs;
+            std::vector<double> layoutMs, pdfMs, totalMs, previewMs;
             int pages = 0;
             for (int i = 0; i < runs; ++i) {
                 QElapsedTimer t;
@@ -73,10 +88,24 @@ int main(int argc, char** argv)
                 totalMs.push_back(all);
                 pages = doc.pageCount();
             }
+            for (int i = 0; i < runs; ++i) {
+                QElapsedTimer t;
+                t.start();
+                TFrmPreview preview(TFrmSelectPrnSangIpgo::document(k.first, from, to));
+                preview.show();
+                QApplication::processEvents();
+                if (preview.renderCount() < 1) {
+                    out << "the preview painted no page" << Qt::endl;
+                    return 1;
+                }
+                previewMs.push_back(t.nsecsElapsed() / 1e6);
+            }
             out << QString::fromUtf8(k.second).leftJustified(12) << "  " << pages << " pages, PDF "
                 << QFileInfo(pdf).size() / 1024 << " KB;  query+layout median " << qRound(median(layoutMs))
                 << " ms, writePdf median " << qRound(median(pdfMs)) << " ms, total median " << qRound(median(totalMs))
-                << " ms (target < 10,000)" << Qt::endl;
+                << " ms (target < " << kTargetMs << ", ratio " << QString::number(median(totalMs) / kTargetMs, 'f', 2)
+                << "); preview page 1 median " << qRound(median(previewMs)) << " ms (target < 1000); load "
+                << loadAverage() << Qt::endl;
         }
         Dm = nullptr;
     } catch (const store::Error& e) {
