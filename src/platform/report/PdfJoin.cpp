@@ -40,11 +40,20 @@ bool startsWithAt(const QByteArray& d, qsizetype i, const char* s, qsizetype end
     return i >= 0 && i + n <= end && QByteArrayView(d.constData() + i, n) == QByteArrayView(s, n);
 }
 
+// Where s first occurs in [from, to), or -1: a search never runs past its object.
+qsizetype find(const QByteArray& d, const char* s, qsizetype from, qsizetype to)
+{
+    if (from < 0 || to <= from)
+        return -1;
+    const qsizetype at = QByteArrayView(d.constData() + from, to - from).indexOf(QByteArrayView(s));
+    return at < 0 ? -1 : from + at;
+}
+
 // "key n 0 R" inside [from, to): n, or -1.
 qint64 refAfter(const QByteArray& d, const char* key, qsizetype from, qsizetype to)
 {
-    const qsizetype k = d.indexOf(key, from);
-    if (k < 0 || k >= to)
+    const qsizetype k = find(d, key, from, to);
+    if (k < 0)
         return -1;
     qsizetype i = k + qsizetype(qstrlen(key));
     const qint64 n = readNumber(d, i, to);
@@ -113,7 +122,7 @@ bool parse(const QByteArray& d, Parsed& p)
     const qsizetype trailer = i;
     // Updates, encryption and cross-reference streams are not what QPdfWriter writes.
     for (const char* unknown : {"/Prev", "/Encrypt", "/XRefStm"})
-        if (d.indexOf(unknown, trailer) >= 0 && d.indexOf(unknown, trailer) < sx)
+        if (find(d, unknown, trailer, sx) >= 0)
             return false;
     p.root = refAfter(d, "/Root", trailer, sx);
     p.info = refAfter(d, "/Info", trailer, sx);
@@ -138,10 +147,10 @@ bool parse(const QByteArray& d, Parsed& p)
     const Span pages = object(p.pages);
     if (pages.end <= pages.begin)
         return false;
-    const qsizetype kids = d.indexOf("/Kids", pages.begin);
-    const qsizetype open = kids < 0 ? -1 : d.indexOf('[', kids);
-    const qsizetype close = open < 0 ? -1 : d.indexOf(']', open);
-    if (kids < 0 || open < 0 || close < 0 || close >= pages.end)
+    const qsizetype kids = find(d, "/Kids", pages.begin, pages.end);
+    const qsizetype open = kids < 0 ? -1 : find(d, "[", kids, pages.end);
+    const qsizetype close = open < 0 ? -1 : find(d, "]", open, pages.end);
+    if (kids < 0 || open < 0 || close < 0)
         return false;
     p.kidsBegin = open + 1;
     p.kidsEnd = close;
@@ -162,8 +171,8 @@ bool parse(const QByteArray& d, Parsed& p)
     }
     while (p.kidsBegin < close && isSpace(d.at(p.kidsBegin)))
         ++p.kidsBegin;
-    const qsizetype count = d.indexOf("/Count", pages.begin);
-    if (count < 0 || count >= pages.end)
+    const qsizetype count = find(d, "/Count", pages.begin, pages.end);
+    if (count < 0)
         return false;
     qsizetype c = count + 6;
     while (c < pages.end && isSpace(d.at(c)))
@@ -193,8 +202,8 @@ QByteArray subsetTag(qint64 n)
 bool renumbered(const QByteArray& d, const Span& s, const std::map<qint64, qint64>& map, std::set<QByteArray>& tags,
                 QByteArray& out)
 {
-    qsizetype headEnd = d.indexOf("stream", s.begin);
-    if (headEnd < 0 || headEnd >= s.end)
+    qsizetype headEnd = find(d, "stream", s.begin, s.end);
+    if (headEnd < 0)
         headEnd = s.end;
     QByteArray head;
     head.reserve(headEnd - s.begin + 16);
@@ -274,7 +283,7 @@ bool joinPdfs(const QList<QByteArray>& parts, QByteArray* out)
 
     std::set<QByteArray> tags;
     for (const auto& o : head.objects) {
-        const qsizetype name = first.indexOf("/FontName /", o.second.begin);
+        const qsizetype name = find(first, "/FontName /", o.second.begin, o.second.end);
         if (name >= 0 && name + 17 < o.second.end)
             tags.insert(first.mid(name + 11, 6));
     }
