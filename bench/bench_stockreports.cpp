@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -34,6 +35,15 @@ QString loadAverage()
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("?");
     return QString::fromLatin1(f.readLine()).section(QLatin1Char(' '), 0, 2);
+}
+
+// Processor time of the whole process (every thread), in ms: on a busy
+// machine the wall figures wait for the cores, this does not.
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 constexpr double kTargetMs = 4000;
@@ -70,19 +80,23 @@ int main(int argc, char** argv)
         for (const auto& k : kinds) {
             if (!only.isEmpty() && !QString::fromUtf8(k.second).contains(only))
                 continue;
-            std::vector<double> layoutMs, pdfMs, totalMs, previewMs;
+            std::vector<double> layoutMs, pdfMs, totalMs, previewMs, layoutCpu, pdfCpu;
             int pages = 0;
             for (int i = 0; i < runs; ++i) {
                 QElapsedTimer t;
                 t.start();
+                const double cpu0 = cpuMs();
                 const report::Document doc = TFrmSelectPrnSangIpgo::document(k.first, from, to);
                 const double laid = t.nsecsElapsed() / 1e6;
+                const double cpu1 = cpuMs();
                 QString error;
                 if (!report::writePdf(doc, pdf, &error)) {
                     out << "writePdf: " << error << Qt::endl;
                     return 1;
                 }
                 const double all = t.nsecsElapsed() / 1e6;
+                layoutCpu.push_back(cpu1 - cpu0);
+                pdfCpu.push_back(cpuMs() - cpu1);
                 layoutMs.push_back(laid);
                 pdfMs.push_back(all - laid);
                 totalMs.push_back(all);
@@ -104,7 +118,8 @@ int main(int argc, char** argv)
                 << QFileInfo(pdf).size() / 1024 << " KB;  query+layout median " << qRound(median(layoutMs))
                 << " ms, writePdf median " << qRound(median(pdfMs)) << " ms, total median " << qRound(median(totalMs))
                 << " ms (target < " << kTargetMs << ", ratio " << QString::number(median(totalMs) / kTargetMs, 'f', 2)
-                << "); preview page 1 median " << qRound(median(previewMs)) << " ms (target < 1000); load "
+                << "); processor time: query+layout " << qRound(median(layoutCpu)) << " ms, writePdf " << qRound(median(pdfCpu))
+                << " ms (all threads); preview page 1 median " << qRound(median(previewMs)) << " ms (target < 1000); load "
                 << loadAverage() << Qt::endl;
         }
         Dm = nullptr;
