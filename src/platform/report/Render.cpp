@@ -111,8 +111,15 @@ void drawBarcode(QPainter& p, const QString& digits, const QRectF& r)
 // cost more than drawing it, so both are kept.
 class FontCache {
 public:
+    // One font's glyphs of a shaped text, taken out of its QGlyphRun once:
+    // asking a glyph run for its parts copies them every time.
+    struct Run {
+        QRawFont font;
+        QList<quint32> indexes;
+        QList<QPointF> positions;   // from the line's top left
+    };
     struct Shaped {
-        QList<QGlyphRun> runs;   // positions from the line's top left
+        std::vector<Run> runs;
         qreal advance = 0;
     };
 
@@ -152,7 +159,8 @@ public:
         layout.endLayout();
         Shaped out;
         if (line.isValid()) {
-            out.runs = layout.glyphRuns();
+            for (const QGlyphRun& run : layout.glyphRuns())
+                out.runs.push_back(Run{run.rawFont(), run.glyphIndexes(), run.positions()});
             out.advance = line.naturalTextWidth();
         }
         return *m_last->shapes.insert(text, out);
@@ -180,20 +188,21 @@ FontCache& fontCache()
 // cells in two or three fonts. Drawn before anything that could cover them.
 class TextBatch {
 public:
-    void add(const QGlyphRun& run, const QPointF& at)
+    void add(const FontCache::Run& run, const QPointF& at)
     {
         Pending* p = nullptr;
         for (Pending& q : m_pending)
-            if (q.font == run.rawFont()) {
+            if (q.font == run.font) {
                 p = &q;
                 break;
             }
         if (!p) {
-            m_pending.push_back(Pending{run.rawFont(), {}, {}});
+            m_pending.push_back(Pending{run.font, {}, {}});
             p = &m_pending.back();
         }
-        p->indexes += run.glyphIndexes();
-        for (const QPointF& pos : run.positions())
+        p->indexes += run.indexes;
+        p->positions.reserve(p->positions.size() + run.positions.size());
+        for (const QPointF& pos : run.positions)
             p->positions.push_back(pos + at);
     }
     void flush(QPainter& p)
@@ -228,7 +237,7 @@ void drawLine(TextBatch& batch, FontCache& fonts, const QRectF& r, Align align, 
     else if (align == Center)
         x = r.left() + (r.width() - s.advance) / 2;
     const QPointF at(x, r.top() + (r.height() - fonts.metrics().height()) / 2);
-    for (const QGlyphRun& run : s.runs)
+    for (const FontCache::Run& run : s.runs)
         batch.add(run, at);
 }
 
