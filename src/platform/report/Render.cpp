@@ -201,7 +201,6 @@ public:
             p = &m_pending.back();
         }
         p->indexes += run.indexes;
-        p->positions.reserve(p->positions.size() + run.positions.size());
         for (const QPointF& pos : run.positions)
             p->positions.push_back(pos + at);
     }

@@ -550,7 +550,7 @@ public:
         }
         // After the walk bands see the last row.
         if (anyRow && needsSnapshot())
-            m_ctx.m_snapshot = &m_last;
+            m_ctx.m_snapshot = lastRow();
         if (anyRow)
             closeGroups(0);
         flushColumns();
@@ -563,21 +563,35 @@ public:
 private:
     bool needsSnapshot() const { return !m_r.m_groups.empty() || m_r.m_summary.defined(); }
 
-    // Every row is copied in case it is the last of its group; the names
-    // repeat row after row, so the copy's entries are kept and only their
-    // values change.
+    // Every row's values are kept in case it is the last of its group; they
+    // are made into a row by name only when a footer asks for them.
     void takeSnapshot()
     {
         const QStringList names = m_src.fields();
         if (names != m_lastNames) {
-            m_last.clear();
             m_lastNames = names;
+            m_lastExtra.clear();
+            for (const QString& f : m_afterRowFields)
+                if (!names.contains(f))
+                    m_lastExtra.append(f);
+            m_lastValues.resize(names.size() + m_lastExtra.size());
         }
+        qsizetype i = 0;
         for (const QString& f : names)
-            m_last[f] = m_src.value(f);
-        for (const QString& f : m_afterRowFields)
-            if (!names.contains(f))
-                m_last[f] = m_src.value(f);
+            m_lastValues[i++] = m_src.value(f);
+        for (const QString& f : m_lastExtra)
+            m_lastValues[i++] = m_src.value(f);
+    }
+
+    const QVariantMap* lastRow()
+    {
+        m_last.clear();
+        qsizetype i = 0;
+        for (const QString& f : m_lastNames)
+            m_last.insert(f, m_lastValues.at(i++));
+        for (const QString& f : m_lastExtra)
+            m_last.insert(f, m_lastValues.at(i++));
+        return &m_last;
     }
 
     std::vector<const Band*> bandsAfterRows() const
@@ -593,7 +607,7 @@ private:
     {
         const bool hadSnapshot = m_ctx.m_snapshot != nullptr;
         if (!hadSnapshot && needsSnapshot())
-            m_ctx.m_snapshot = &m_last;
+            m_ctx.m_snapshot = lastRow();
         flushColumns();
         for (int g = int(m_r.m_groups.size()) - 1; g >= level; --g)
             place(m_r.m_groups[g]->footer);
@@ -782,6 +796,8 @@ private:
     FormatCache m_formats;
     QVariantMap m_last;
     QStringList m_lastNames;
+    QStringList m_lastExtra;    // fields after-row bands read that the row does not list
+    QVariantList m_lastValues;  // the last row's values: its names, then the extra ones
     QStringList m_afterRowFields;   // read by bands after the rows, beyond a row's own fields
     QRectF m_area;
     qreal m_y = 0;
