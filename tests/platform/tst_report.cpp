@@ -4,6 +4,7 @@
 #include "base/Clock.h"
 #include "platform/Prompter.h"
 #include "platform/report/Format.h"
+#include "platform/report/PdfJoin.h"
 #include "platform/report/Render.h"
 #include "platform/report/Report.h"
 #include "platform/report/Sources.h"
@@ -15,9 +16,11 @@
 #include <QComboBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace report;
 
@@ -111,6 +114,34 @@ QString pdfText(const QString& pdf)
     p.start("pdftotext", {"-layout", "-enc", "UTF-8", pdf, "-"});
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The PDF's text page by page (pdftotext ends each page with a form feed).
+QStringList pdfPages(const QString& pdf)
+{
+    QStringList pages = pdfText(pdf).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Pages that each say which document and page they are.
+Document labelledPages(const QString& name, int pages)
+{
+    Report r;
+    r.page(QPageSize::A5, QPageLayout::Portrait, QMarginsF(10, 10, 10, 10)).title(name);
+    r.detail().height(120).expr({0, 0, 120, 8}, [name](const Context& c) { return name + QString(" 쪽 %1").arg(c.page()); });
+    QList<QVariantMap> rows;
+    for (int i = 0; i < pages; ++i)
+        rows << QVariantMap{{"n", i}};
+    ListSource src(rows);
+    return r.layout(src);
 }
 
 } // namespace
@@ -383,6 +414,118 @@ private Q_SLOTS:
         // A folder that cannot be written gives a message, not a crash.
         QVERIFY(!writePdf(d, dir.filePath("no/such/dir/x.pdf"), &error));
         QVERIFY(error.startsWith("PDF 파일을 만들 수 없습니다."));
+    }
+
+    // A list long enough to be written by more than one writer (on two or
+    // more cores) comes out as one PDF whose every page holds exactly the
+    // lines the layout put on that page, in order, under its page number.
+    void longPdfKeepsEveryLineOnItsPage()
+    {
+        if (!hasTool("pdftotext"))
+            QSKIP("pdftotext is not installed");
+        Report r;
+        r.page(QPageSize::A4, QPageLayout::Portrait, QMarginsF(10, 10, 10, 10)).title("긴 목록");
+        r.title().height(12).text({0, 0, 190, 10}, "긴 목록", Center, {14, true});
+        r.pageFooter().height(6).pageNumber({0, 1, 190, 5});
+        r.groupHeader("Code").height(7).expr({0, 0, 190, 6}, [](const Context& c) { return "거래처 " + c.text("Code"); },
+                                             Left, {9, true});
+        r.count("lines", Reset::Group);
+        r.detail()
+            .height(6)
+            .field({0, 0, 30, 5}, "Label")
+            .field({30, 0, 80, 5}, "Name")
+            .field({150, 0, 40, 5}, "Pay", ",0;-,0", Right);
+        r.groupFooter().height(7).expr({0, 0, 190, 6}, [](const Context& c) {
+            return QString("소계 %1 총 %2건").arg(c.text("Code")).arg(c.count("lines"));
+        });
+        QList<QVariantMap> rows;
+        for (int i = 0; i < 6000; ++i)
+            rows << QVariantMap{{"Code", QString("V%1").arg(i / 250 + 1, 2, 10, QChar('0'))},
+                                {"Label", QString("L%1").arg(i, 5, 10, QChar('0'))},
+                                {"Name", i % 3 ? QString("사료 %1kg").arg(i % 17) : QString("미용 용품")},
+                                {"Pay", double((i * 7919) % 100000 - 20000)}};
+        ListSource src(rows);
+        const Document d = r.layout(src);
+        QVERIFY2(d.pageCount() >= 120, qPrintable(QString::number(d.pageCount())));
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("long.pdf");
+        QString error;
+        QVERIFY2(writePdf(d, pdf, &error), qPrintable(error));
+        const QByteArray bytes = fileBytes(pdf);
+        QCOMPARE(pdfPageCount(bytes), d.pageCount());
+        // Two fonts (plain and bold): one subset each per writer.
+        if (QThread::idealThreadCount() >= 2)
+            QVERIFY(bytes.count("/Type /FontDescriptor") >= 4);
+
+        const QStringList pages = pdfPages(pdf);
+        QCOMPARE(pages.size(), d.pageCount());
+        const QRegularExpression label("L\\d{5}");
+        int lines = 0;
+        for (int p = 0; p < d.pageCount(); ++p) {
+            QStringList laid;
+            for (const QString& t : textsOf(d.pages[p]))
+                if (label.match(t).hasMatch())
+                    laid << t;
+            QStringList printed;
+            for (auto m = label.globalMatch(pages[p]); m.hasNext();)
+                printed << m.next().captured();
+            QCOMPARE(printed, laid);
+            QVERIFY2(pages[p].contains(QString("%1 / %2").arg(p + 1).arg(d.pageCount())), qPrintable(pages[p]));
+            lines += int(laid.size());
+        }
+        QCOMPARE(lines, 6000);
+        QVERIFY(pages.last().contains("소계 V24 총 250건"));
+        QVERIFY(pages.last().contains(money(double((5999 * 7919) % 100000 - 20000))));
+    }
+
+    // Joining reads only the files our PDF writer makes: parts are put one
+    // after the other, and anything it cannot follow is refused whole.
+    void joinPdfParts()
+    {
+        if (!hasTool("pdftotext"))
+            QSKIP("pdftotext is not installed");
+        QTemporaryDir dir;
+        QList<QByteArray> parts;
+        for (const auto& [name, count] : {std::pair<QString, int>{"가", 3}, {"나", 1}, {"다", 2}}) {
+            const QString path = dir.filePath(name + ".pdf");
+            QVERIFY(writePdf(labelledPages(name, count), path));
+            parts << fileBytes(path);
+        }
+        QByteArray joined;
+        QVERIFY(joinPdfs(parts, &joined));
+        QCOMPARE(pdfPageCount(joined), 6);
+        QFile out(dir.filePath("joined.pdf"));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(joined);
+        out.close();
+        const QStringList pages = pdfPages(out.fileName());
+        // (pdftotext may drop the spaces of a short line)
+        const QStringList want{"가쪽1", "가쪽2", "가쪽3", "나쪽1", "다쪽1", "다쪽2"};
+        QCOMPARE(pages.size(), want.size());
+        for (int i = 0; i < want.size(); ++i)
+            QCOMPARE(QString(pages[i]).remove(QRegularExpression("\\s")), want[i]);
+
+        const QByteArray good = parts.first();
+        QByteArray prev = good;
+        prev.replace("/Root", "/Prev 9 0 R\n/Root");
+        QByteArray badXref = good;
+        badXref.replace(badXref.lastIndexOf("startxref") + 10, 1, "9");
+        QByteArray badKid = good;
+        badKid.replace("/Kids \n[\n", "/Kids \n[\n99999 0 R\n");
+        const QList<QPair<const char*, QList<QByteArray>>> broken{
+            {"no parts", {}},
+            {"not a PDF", {good, QByteArray("%PDF-1.4\ngarbage")}},
+            {"cut in half", {good, good.left(good.size() / 2)}},
+            {"an update", {good, prev}},
+            {"cross-references elsewhere", {good, badXref}},
+            {"a page that is not there", {badKid, good}},
+        };
+        for (const auto& [why, list] : broken) {
+            QByteArray untouched("as it was");
+            QVERIFY2(!joinPdfs(list, &untouched), why);
+            QCOMPARE(untouched, QByteArray("as it was"));
+        }
     }
 
     void barcodeDecodes_data()

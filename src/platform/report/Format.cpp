@@ -3,8 +3,6 @@
 
 namespace report {
 
-namespace {
-
 bool isDateMask(const QString& mask)
 {
     bool quoted = false;
@@ -29,6 +27,8 @@ bool isDateMask(const QString& mask)
     }
     return false;
 }
+
+namespace {
 
 // The shapes dates and times are kept in by the store. Read as a plain date
 // and time: a QDateTime in local time would ask the time zone on every cell.

@@ -17,6 +17,8 @@ namespace report {
 // value shows as nothing; no mask shows the value's plain text.
 QString formatValue(const QVariant& value, const QString& mask);
 
+bool isDateMask(const QString& mask);
+
 QString formatDateTime(const QDateTime& at, const QString& mask);
 
 } // namespace report

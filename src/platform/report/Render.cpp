@@ -1,4 +1,6 @@
 #include "platform/report/Render.h"
+#include "platform/report/PdfJoin.h"
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -8,8 +10,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QThread>
 #include <zint.h>
+#include <algorithm>
 #include <deque>
+#include <memory>
 #include <vector>
 
 namespace report {
@@ -106,8 +111,15 @@ void drawBarcode(QPainter& p, const QString& digits, const QRectF& r)
 // cost more than drawing it, so both are kept.
 class FontCache {
 public:
+    // One font's glyphs of a shaped text, taken out of its QGlyphRun once:
+    // asking a glyph run for its parts copies them every time.
+    struct Run {
+        QRawFont font;
+        QList<quint32> indexes;
+        QList<QPointF> positions;   // from the line's top left
+    };
     struct Shaped {
-        QList<QGlyphRun> runs;   // positions from the line's top left
+        std::vector<Run> runs;
         qreal advance = 0;
     };
 
@@ -147,7 +159,8 @@ public:
         layout.endLayout();
         Shaped out;
         if (line.isValid()) {
-            out.runs = layout.glyphRuns();
+            for (const QGlyphRun& run : layout.glyphRuns())
+                out.runs.push_back(Run{run.rawFont(), run.glyphIndexes(), run.positions()});
             out.advance = line.naturalTextWidth();
         }
         return *m_last->shapes.insert(text, out);
@@ -175,20 +188,20 @@ FontCache& fontCache()
 // cells in two or three fonts. Drawn before anything that could cover them.
 class TextBatch {
 public:
-    void add(const QGlyphRun& run, const QPointF& at)
+    void add(const FontCache::Run& run, const QPointF& at)
     {
         Pending* p = nullptr;
         for (Pending& q : m_pending)
-            if (q.font == run.rawFont()) {
+            if (q.font == run.font) {
                 p = &q;
                 break;
             }
         if (!p) {
-            m_pending.push_back(Pending{run.rawFont(), {}, {}});
+            m_pending.push_back(Pending{run.font, {}, {}});
             p = &m_pending.back();
         }
-        p->indexes += run.glyphIndexes();
-        for (const QPointF& pos : run.positions())
+        p->indexes += run.indexes;
+        for (const QPointF& pos : run.positions)
             p->positions.push_back(pos + at);
     }
     void flush(QPainter& p)
@@ -223,7 +236,7 @@ void drawLine(TextBatch& batch, FontCache& fonts, const QRectF& r, Align align, 
     else if (align == Center)
         x = r.left() + (r.width() - s.advance) / 2;
     const QPointF at(x, r.top() + (r.height() - fonts.metrics().height()) / 2);
-    for (const QGlyphRun& run : s.runs)
+    for (const FontCache::Run& run : s.runs)
         batch.add(run, at);
 }
 
@@ -340,6 +353,75 @@ void paintAll(const Document& doc, QPainter& p, QPagedPaintDevice& device, int f
 
 } // namespace
 
+namespace {
+
+// Below this many pages a second writer costs more than it saves.
+constexpr int kPagesPerPart = 60;
+
+// Pages from..to painted into the writer; false when it could not be
+// written (*begun tells whether it could be started at all).
+bool paintPdf(const Document& doc, QPdfWriter& writer, int from, int to, bool* begun = nullptr)
+{
+    writer.setResolution(1200);
+    writer.setTitle(doc.title);
+    writer.setCreator(QStringLiteral("Vetly"));
+    writer.setPageLayout(layoutOf(doc));
+    QPainter p;
+    const bool started = p.begin(&writer);
+    if (begun)
+        *begun = started;
+    if (!started)
+        return false;
+    paintAll(doc, p, writer, from, to, QRectF(0, 0, doc.pageMm.width() * kDotsPerMm, doc.pageMm.height() * kDotsPerMm));
+    return p.end();
+}
+
+// How many writers share a long document's pages: one per core, each part
+// long enough to pay for its own font subsets. Drawings paint through code
+// that may not be safe off the main thread, so they keep to one.
+int pdfParts(const Document& doc)
+{
+    const int pages = int(doc.pages.size());
+    const int parts = qMin(qMin(QThread::idealThreadCount(), 4), pages / kPagesPerPart);
+    if (parts < 2)
+        return 1;
+    for (const Page& page : doc.pages)
+        for (const Item& it : page.items)
+            if (it.kind == Item::Drawing)
+                return 1;
+    return parts;
+}
+
+// The document in parts, each written by its own writer on its own thread
+// into memory, joined into one file. Empty when a part or the join failed.
+QByteArray pdfInParts(const Document& doc, int parts)
+{
+    QList<QByteArray> pdfs(parts);
+    std::vector<char> written(size_t(parts), 0);
+    const int pages = int(doc.pages.size());
+    auto write = [&](int k) {
+        QBuffer buffer(&pdfs[k]);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        written[size_t(k)] = paintPdf(doc, writer, pages * k / parts, pages * (k + 1) / parts - 1);
+    };
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int k = 1; k < parts; ++k) {
+        threads.emplace_back(QThread::create(write, k));
+        threads.back()->start();
+    }
+    write(0);
+    for (auto& t : threads)
+        t->wait();
+    QByteArray joined;
+    if (std::count(written.begin(), written.end(), 1) != parts || !joinPdfs(pdfs, &joined)
+        || pdfPageCount(joined) != pages)
+        return {};
+    return joined;
+}
+
+} // namespace
+
 bool writePdf(const Document& doc, const QString& path, QString* error)
 {
     auto fail = [&](const QString& why) {
@@ -354,17 +436,26 @@ bool writePdf(const Document& doc, const QString& path, QString* error)
         if (!probe.open(QIODevice::WriteOnly))
             return fail(QStringLiteral("PDF 파일을 만들 수 없습니다.\r%1").arg(probe.errorString()));
     }
+    reportFontFamily();   // looked up once, here, before any other thread asks
+    const int parts = pdfParts(doc);
+    if (parts > 1) {
+        const QByteArray joined = pdfInParts(doc, parts);
+        if (!joined.isEmpty()) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return fail(QStringLiteral("PDF 파일을 만들 수 없습니다.\r%1").arg(file.errorString()));
+            if (file.write(joined) != joined.size() || !file.flush())
+                return fail(QStringLiteral("PDF 파일을 다 쓰지 못했습니다."));
+            return true;
+        }
+        // A part that could not be written or joined: the whole in one go.
+    }
     QPdfWriter writer(path);
-    writer.setResolution(1200);
-    writer.setTitle(doc.title);
-    writer.setCreator(QStringLiteral("Vetly"));
-    writer.setPageLayout(layoutOf(doc));
-    QPainter p;
-    if (!p.begin(&writer))
+    bool begun = false;
+    const bool painted = paintPdf(doc, writer, 0, int(doc.pages.size()) - 1, &begun);
+    if (!begun)
         return fail(QStringLiteral("PDF 파일을 만들 수 없습니다."));
-    paintAll(doc, p, writer, 0, int(doc.pages.size()) - 1,
-             QRectF(0, 0, doc.pageMm.width() * kDotsPerMm, doc.pageMm.height() * kDotsPerMm));
-    if (!p.end() || QFileInfo(path).size() == 0)
+    if (!painted || QFileInfo(path).size() == 0)
         return fail(QStringLiteral("PDF 파일을 다 쓰지 못했습니다."));
     return true;
 }

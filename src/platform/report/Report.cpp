@@ -3,6 +3,7 @@
 #include "platform/report/Format.h"
 #include "platform/report/Render.h"
 #include <QFontMetricsF>
+#include <cstring>
 #include <deque>
 
 namespace report {
@@ -40,6 +41,46 @@ QStringList ListSource::fields() const
 
 // ---- Context ---------------------------------------------------------------
 
+// A long list puts the same prices, quantities and amounts through the same
+// few masks on every page; formatting a number costs far more than finding
+// it again. Kept per mask by the number's exact bits.
+class FormatCache {
+public:
+    // The text of a number through a mask; null when the cache does not
+    // keep it (a date mask, which reads numbers its own way).
+    QString number(double v, const QString& mask)
+    {
+        Entry* e = nullptr;
+        for (Entry& k : m_entries)
+            if (k.mask == mask) {
+                e = &k;
+                break;
+            }
+        if (!e) {
+            m_entries.push_back(Entry{mask, isDateMask(mask), {}});
+            e = &m_entries.back();
+        }
+        if (e->date)
+            return QString();
+        quint64 bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        auto it = e->texts.constFind(bits);
+        if (it != e->texts.constEnd())
+            return *it;
+        if (e->texts.size() > 100000)
+            e->texts.clear();
+        return *e->texts.insert(bits, formatValue(v, mask));
+    }
+
+private:
+    struct Entry {
+        QString mask;
+        bool date = false;
+        QHash<quint64, QString> texts;
+    };
+    std::deque<Entry> m_entries;
+};
+
 QVariant Context::value(const QString& field) const
 {
     if (m_snapshot)
@@ -49,7 +90,22 @@ QVariant Context::value(const QString& field) const
 
 QString Context::text(const QString& field, const QString& mask) const
 {
-    return formatValue(value(field), mask);
+    const QVariant v = value(field);
+    if (m_formats && !mask.isEmpty()) {
+        switch (v.metaType().id()) {
+        case QMetaType::Double:
+        case QMetaType::Int:
+        case QMetaType::LongLong: {
+            QString t = m_formats->number(v.toDouble(), mask);
+            if (!t.isNull())
+                return t;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return formatValue(v, mask);
 }
 
 double Context::count(const QString& name) const
@@ -438,9 +494,21 @@ public:
         m_doc.title = r.m_docTitle;
         m_ctx.m_source = &s;
         m_ctx.m_totals = &m_totals;
+        m_ctx.m_formats = &m_formats;
         m_ctx.m_printed = Clock::now();
         for (const auto& t : r.m_totals)
             m_totals.insert(t.name, 0.0);
+        // Nothing is added to the totals after this, so their places stay.
+        for (const auto& t : r.m_totals)
+            m_slots.push_back(&m_totals[t.name]);
+        for (const auto& g : r.m_groups)
+            if (!g->key.isEmpty())
+                m_afterRowFields.append(g->key);
+        for (const Band* b : bandsAfterRows())
+            for (const auto& e : b->m_elements)
+                if (!e.mask.isNull() || e.kind == Item::Picture || e.kind == Item::Barcode)
+                    if (!e.text.isEmpty() && !m_afterRowFields.contains(e.text))
+                        m_afterRowFields.append(e.text);
         m_footerEveryPage = r.m_pageFooter.defined() && !r.m_footerLastOnly;
     }
 
@@ -482,7 +550,7 @@ public:
         }
         // After the walk bands see the last row.
         if (anyRow && needsSnapshot())
-            m_ctx.m_snapshot = &m_last;
+            m_ctx.m_snapshot = lastRow();
         if (anyRow)
             closeGroups(0);
         flushColumns();
@@ -495,20 +563,35 @@ public:
 private:
     bool needsSnapshot() const { return !m_r.m_groups.empty() || m_r.m_summary.defined(); }
 
+    // Every row's values are kept in case it is the last of its group; they
+    // are made into a row by name only when a footer asks for them.
     void takeSnapshot()
     {
-        m_last.clear();
-        QStringList names = m_src.fields();
+        const QStringList names = m_src.fields();
+        if (names != m_lastNames) {
+            m_lastNames = names;
+            m_lastExtra.clear();
+            for (const QString& f : m_afterRowFields)
+                if (!names.contains(f))
+                    m_lastExtra.append(f);
+            m_lastValues.resize(names.size() + m_lastExtra.size());
+        }
+        qsizetype i = 0;
         for (const QString& f : names)
-            m_last.insert(f, m_src.value(f));
-        for (const auto& g : m_r.m_groups)
-            if (!g->key.isEmpty() && !m_last.contains(g->key))
-                m_last.insert(g->key, m_src.value(g->key));
-        for (const Band* b : bandsAfterRows())
-            for (const auto& e : b->m_elements)
-                if (!e.mask.isNull() || e.kind == Item::Picture || e.kind == Item::Barcode)
-                    if (!e.text.isEmpty() && !m_last.contains(e.text))
-                        m_last.insert(e.text, m_src.value(e.text));
+            m_lastValues[i++] = m_src.value(f);
+        for (const QString& f : m_lastExtra)
+            m_lastValues[i++] = m_src.value(f);
+    }
+
+    const QVariantMap* lastRow()
+    {
+        m_last.clear();
+        qsizetype i = 0;
+        for (const QString& f : m_lastNames)
+            m_last.insert(f, m_lastValues.at(i++));
+        for (const QString& f : m_lastExtra)
+            m_last.insert(f, m_lastValues.at(i++));
+        return &m_last;
     }
 
     std::vector<const Band*> bandsAfterRows() const
@@ -524,7 +607,7 @@ private:
     {
         const bool hadSnapshot = m_ctx.m_snapshot != nullptr;
         if (!hadSnapshot && needsSnapshot())
-            m_ctx.m_snapshot = &m_last;
+            m_ctx.m_snapshot = lastRow();
         flushColumns();
         for (int g = int(m_r.m_groups.size()) - 1; g >= level; --g)
             place(m_r.m_groups[g]->footer);
@@ -549,13 +632,14 @@ private:
         // The line needs room before it counts, so a page total stays on its page.
         if (m_column == 0 && m_y + b.m_height > bottom() + 1e-6 && !pageIsFresh())
             breakPage();
-        for (const auto& t : m_r.m_totals) {
+        for (size_t i = 0; i < m_r.m_totals.size(); ++i) {
+            const auto& t = m_r.m_totals[i];
             if (t.isCount)
-                m_totals[t.name] += 1;
+                *m_slots[i] += 1;
             else if (t.fn)
-                m_totals[t.name] += t.fn(m_ctx);
+                *m_slots[i] += t.fn(m_ctx);
             else
-                m_totals[t.name] += m_src.value(t.field).toDouble();
+                *m_slots[i] += m_src.value(t.field).toDouble();
         }
         const int n = m_r.m_columns;
         const qreal colW = (m_area.width() - m_r.m_columnGap * (n - 1)) / n;
@@ -602,7 +686,9 @@ private:
 
     void newPage()
     {
+        const qsizetype before = m_doc.pages.isEmpty() ? 0 : m_doc.pages.last().items.size();
         m_doc.pages.append(Page{});
+        m_doc.pages.last().items.reserve(before);   // pages of a list hold about as many items each
         m_ctx.m_page = int(m_doc.pages.size());
         m_y = m_area.top();
         m_column = 0;
@@ -706,7 +792,13 @@ private:
     Document m_doc;
     Context m_ctx;
     QHash<QString, double> m_totals;
+    std::vector<double*> m_slots;   // each total's place in m_totals, in definition order
+    FormatCache m_formats;
     QVariantMap m_last;
+    QStringList m_lastNames;
+    QStringList m_lastExtra;    // fields after-row bands read that the row does not list
+    QVariantList m_lastValues;  // the last row's values: its names, then the extra ones
+    QStringList m_afterRowFields;   // read by bands after the rows, beyond a row's own fields
     QRectF m_area;
     qreal m_y = 0;
     qreal m_bodyTop = 0;

@@ -69,6 +69,7 @@ struct Font {
 };
 
 class Context;
+class FormatCache;
 using Expr = std::function<QString(const Context&)>;
 using Number = std::function<double(const Context&)>;
 using Condition = std::function<bool(const Context&)>;
@@ -118,6 +119,7 @@ private:
     const Source* m_source = nullptr;
     const QVariantMap* m_snapshot = nullptr;   // the last row, once the source moved on
     const QHash<QString, double>* m_totals = nullptr;
+    FormatCache* m_formats = nullptr;   // numbers already put through a mask
     int m_page = 0;
     int m_line = 0;
     QDateTime m_printed;

@@ -29,10 +29,13 @@ QVariant DataSetSource::value(const QString& field) const
 
 QStringList DataSetSource::fields() const
 {
-    QStringList names;
-    for (int i = 0; i < m_ds->fieldCount(); ++i)
-        names << m_ds->fieldInfo(i).name;
-    return names;
+    // Asked for on every row; the data set's fields stay while it is walked.
+    if (m_fields.size() != m_ds->fieldCount()) {
+        m_fields.clear();
+        for (int i = 0; i < m_ds->fieldCount(); ++i)
+            m_fields << m_ds->fieldInfo(i).name;
+    }
+    return m_fields;
 }
 
 TableSource::TableSource(store::Table* t) : DataSetSource(t), m_table(t)

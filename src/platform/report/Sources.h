@@ -24,6 +24,7 @@ protected:
     explicit DataSetSource(store::DataSet* ds) : m_ds(ds) {}
     store::DataSet* m_ds;
     mutable QHash<QString, int> m_index;
+    mutable QStringList m_fields;
 };
 
 // Over a table: its bound controls are frozen while the report walks it,
