@@ -44,7 +44,7 @@ const QString kSnapshotLock = QStringLiteral("owner.lock");
 // QLockFile never takes such a file over (age is no test for us), so it
 // would keep every later run from cleaning up. It goes once it is old
 // enough not to be one being written this moment; file times are the
-// disk's, so this compares with the real time, not the program's clock.
+// disk's, so this compares with the machine's time, not a pinned day.
 void dropUnreadableLock(const QString& path)
 {
     const QFileInfo f(path);
@@ -55,7 +55,7 @@ void dropUnreadableLock(const QString& path)
     QString host, app;
     if (probe.getLockInfo(&pid, &host, &app))
         return;
-    if (f.lastModified().toUTC().secsTo(QDateTime::currentDateTimeUtc()) >= 10)
+    if (f.lastModified().toUTC().secsTo(Clock::systemUtc()) >= 10)
         QFile::remove(path);
 }
 
