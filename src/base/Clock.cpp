@@ -14,3 +14,4 @@ QString Clock::todayText() { return today().toString(QStringLiteral("yyyy-MM-dd"
 void Clock::pin(const QDateTime& at) { g_pinned = at; }
 void Clock::unpin() { g_pinned = QDateTime(); }
 bool Clock::pinned() { return g_pinned.isValid(); }
+QDateTime Clock::systemUtc() { return QDateTime::currentDateTimeUtc(); }

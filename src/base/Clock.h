@@ -15,4 +15,7 @@ public:
     static void pin(const QDateTime& at);
     static void unpin();
     static bool pinned();
+    // The machine's own time in UTC, never pinned: for comparing with the
+    // times the disk writes on files, which a pinned day knows nothing of.
+    static QDateTime systemUtc();
 };

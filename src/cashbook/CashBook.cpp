@@ -1,6 +1,7 @@
 #include "cashbook/CashBook.h"
 #include "store/Database.h"
 #include "store/Error.h"
+#include "store/Query.h"
 #include "store/uDm.h"
 #include <QDate>
 #include <QSqlQuery>
@@ -121,6 +122,63 @@ QString nextAccountCode()
         store::Database::check(q, QStringLiteral("GAEJUNG"));
     const int last = q.value(0).isNull() ? 0 : q.value(0).toInt();
     return QStringLiteral("%1").arg(last + 1, 4, 10, QLatin1Char('0'));
+}
+
+namespace {
+
+const char* const kPeriod = "WHERE (GDate >= :d1) AND (GDate <= :d2)";
+
+void openOn(store::Query* q, const QString& sql, const QString& from, const QString& to)
+{
+    q->close();
+    q->setSql(sql);
+    q->setParam(QStringLiteral("d1"), from);
+    q->setParam(QStringLiteral("d2"), to);
+    q->open();
+}
+
+} // namespace
+
+void openPeriod(store::Query* q, const QString& from, const QString& to)
+{
+    openOn(q, QStringLiteral("SELECT * FROM Account\n%1\nORDER BY GDate, No2").arg(QLatin1String(kPeriod)), from, to);
+}
+
+PeriodSums periodSums(const QString& from, const QString& to)
+{
+    store::Query s(Dm->db());
+    openOn(&s, QStringLiteral("SELECT SUM(Inpay) AS InTotal, SUM(OutPay) AS OutTotal FROM Account\n%1")
+                   .arg(QLatin1String(kPeriod)),
+           from, to);
+    return {s.fieldByName(QStringLiteral("InTotal")).asFloat(), s.fieldByName(QStringLiteral("OutTotal")).asFloat()};
+}
+
+void openDayBook(store::Query* q, const QString& from, const QString& to)
+{
+    openOn(q,
+           QStringLiteral("SELECT GDate, GaejungCode, GaejungName, InOutText, Inpay, Outpay, Janpay FROM Account "
+                          "WHERE (GDate >= :d1) AND (GDate <= :d2) ORDER BY GDate, No2"),
+           from, to);
+}
+
+void openTotalsByAccount(store::Query* q, const QString& from, const QString& to)
+{
+    openOn(q,
+           QStringLiteral("SELECT GaejungCode, GaejungName, SUM(Inpay) AS InPay, SUM(Outpay) AS OutPay FROM Account "
+                          "WHERE (Account.GDate >= :d1) AND (Account.GDate <= :d2) "
+                          "GROUP BY GaejungCode, GaejungName ORDER BY GaejungCode, GaejungName"),
+           from, to);
+}
+
+void openLedgerByAccount(store::Query* q, const QString& from, const QString& to)
+{
+    openOn(q,
+           QStringLiteral("SELECT Gaejung.GaejungCode, Gaejung.GaejungName, Account.GDate, Account.InOutText, "
+                          "Account.Inpay, Account.Outpay FROM GAEJUNG Gaejung INNER JOIN Account Account "
+                          "ON (Gaejung.GaejungCode = Account.GaejungCode) "
+                          "WHERE (Account.GDate >= :d1) AND (Account.GDate <= :d2) "
+                          "ORDER BY Gaejung.GaejungCode, Account.GDate, Account.No2"),
+           from, to);
 }
 
 } // namespace cashbook

@@ -3,6 +3,7 @@
 #include <functional>
 
 namespace store {
+class Query;
 class Table;
 }
 
@@ -36,5 +37,18 @@ PeriodSums deletePeriod(const QString& from, const QString& to);
 
 // The code a new account gets: the last code + 1, four digits ("0001" first).
 QString nextAccountCode();
+
+// The lists of a period (from <= GDate <= to, as texts), each opened on q.
+// Every field of its rows, by day and place in the day.
+void openPeriod(store::Query* q, const QString& from, const QString& to);
+// Its receipts and payments (an empty period sums to 0).
+PeriodSums periodSums(const QString& from, const QString& to);
+// The day book: GDate, GaejungCode, GaejungName, InOutText, Inpay, Outpay, Janpay.
+void openDayBook(store::Query* q, const QString& from, const QString& to);
+// GaejungCode, GaejungName and the sums InPay and OutPay by account.
+void openTotalsByAccount(store::Query* q, const QString& from, const QString& to);
+// The rows of known accounts (the carry rows of deleted periods are not):
+// GaejungCode, GaejungName, GDate, InOutText, Inpay, Outpay, by account, day and place.
+void openLedgerByAccount(store::Query* q, const QString& from, const QString& to);
 
 } // namespace cashbook

@@ -4,12 +4,12 @@
 #include "store/DataLock.h"
 #include "store/Error.h"
 #include "store/Schema.h"
+#include "store/SqliteFile.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
-#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -19,11 +19,11 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <sqlite3.h>
 #include <system_error>
 #include <xlsxwriter.h>
 
 using store::Error;
+using store::sqlitefile::Rows;
 
 namespace dataexport {
 
@@ -47,67 +47,18 @@ QString shown(const QString& path) { return QDir::toNativeSeparators(QFileInfo(p
 
 struct Cancelled {};
 
-QString sqliteText(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
-
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-using Db = std::unique_ptr<sqlite3, DbCloser>;
-
-struct StmtCloser {
-    void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
-};
-using Stmt = std::unique_ptr<sqlite3_stmt, StmtCloser>;
-
-Stmt prepare(sqlite3* db, const QString& sql, const QString& file)
-{
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
-        cannotRead(file, sqliteText(db));
-    }
-    return Stmt(st);
-}
-
-// The database copied page by page into target. The source is read in one
-// read transaction (taken with the busy wait, so a writer in the middle of
-// its commit is waited for), which makes the copy one moment of the shop.
+// The database copied into target as one moment of the shop.
 void snapshot(const QString& source, const QString& target)
 {
     if (!QFileInfo(source).isFile())
         cannotRead(source, QStringLiteral("파일이 없습니다."));
-    sqlite3* raw = nullptr;
-    const QByteArray name = QFile::encodeName(source);
-    // Read-write where it may (a reader cannot roll back a journal a killed
-    // writer left), read-only where the file allows nothing else.
-    int rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close(raw);
-        raw = nullptr;
-        rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    try {
+        store::sqlitefile::copyFile(source, target);
+    } catch (const store::sqlitefile::CopyError& e) {
+        if (e.side() == store::sqlitefile::CopyError::Side::Source)
+            cannotRead(source, e.text());
+        cannotWrite(target, e.text());
     }
-    Db src(raw);
-    if (rc != SQLITE_OK)
-        cannotRead(source, sqliteText(src.get()));
-    sqlite3_busy_timeout(src.get(), 15000);
-    if (sqlite3_exec(src.get(), "BEGIN; SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
-        cannotRead(source, sqliteText(src.get()));
-
-    raw = nullptr;
-    rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                         nullptr);
-    Db dst(raw);
-    if (rc != SQLITE_OK)
-        cannotWrite(target, sqliteText(dst.get()));
-    sqlite3_exec(dst.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
-    sqlite3_backup* b = sqlite3_backup_init(dst.get(), "main", src.get(), "main");
-    if (!b)
-        cannotWrite(target, sqliteText(dst.get()));
-    rc = sqlite3_backup_step(b, -1);
-    sqlite3_backup_finish(b);
-    if (rc != SQLITE_DONE)
-        cannotWrite(target, QString::fromUtf8(sqlite3_errstr(rc)));
-    sqlite3_exec(src.get(), "COMMIT", nullptr, nullptr, nullptr);
 }
 
 // A table or key as part of a file name: only what every file system takes.
@@ -162,14 +113,16 @@ const char* extensionOf(const void* data, int size)
 // Shortest text that reads back as the same double.
 // A key field as part of a file name, read without changing the value's type
 // (SQLite may convert a value read as text, and later reads of it then lie).
-QString keyText(sqlite3_stmt* s, int c)
+QString keyText(const Rows& s, int c)
 {
-    switch (sqlite3_column_type(s, c)) {
-    case SQLITE_INTEGER:
-        return QString::number(sqlite3_column_int64(s, c));
-    case SQLITE_TEXT:
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
-    case SQLITE_NULL:
+    switch (s.kind(c)) {
+    case Rows::Kind::Integer:
+        return QString::number(s.integer(c));
+    case Rows::Kind::Text: {
+        const Rows::Bytes t = s.bytes(c);
+        return QString::fromUtf8(t.data, t.size);
+    }
+    case Rows::Kind::Null:
         return QString();
     default:
         return QStringLiteral("key");
@@ -359,24 +312,12 @@ public:
     {
     }
 
-    void run(sqlite3* db, const QString& file, Result& result)
+    void run(store::sqlitefile::Reader& db, Result& result)
     {
-        QStringList present;
-        {
-            Stmt st = prepare(db,
-                              QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                             "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"),
-                              file);
-            while (sqlite3_step(st.get()) == SQLITE_ROW)
-                present << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
-        }
-        const QStringList order = tableOrder(present);
+        const QStringList order = tableOrder(db.tables());
         QList<qint64> counts;
         for (const QString& t : order) {
-            Stmt st = prepare(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(store::quoteId(t)), file);
-            if (sqlite3_step(st.get()) != SQLITE_ROW)
-                cannotRead(file, sqliteText(db));
-            counts << sqlite3_column_int64(st.get(), 0);
+            counts << db.rowCount(t);
             m_total += counts.last();
         }
 
@@ -393,7 +334,7 @@ public:
 
         tell(true);
         for (int i = 0; i < order.size(); ++i) {
-            exportTable(db, file, order[i]);
+            exportTable(db, order[i]);
             result.tables << TableCount{order[i], counts[i]};
         }
 
@@ -458,34 +399,18 @@ private:
             cannotWrite(finalPath(kWorkbookName), QString::fromUtf8(lxw_strerror(e)));
     }
 
-    void exportTable(sqlite3* db, const QString& file, const QString& table)
+    void exportTable(store::sqlitefile::Reader& db, const QString& table)
     {
         // Primary key order; the row id where there is no key (Setup, User).
-        QStringList keys;
-        {
-            Stmt st = prepare(db, QStringLiteral("PRAGMA table_info(%1)").arg(store::quoteId(table)), file);
-            QMap<int, QString> byPosition;
-            while (sqlite3_step(st.get()) == SQLITE_ROW)
-                if (const int pk = sqlite3_column_int(st.get(), 5); pk > 0)
-                    byPosition.insert(pk, QString::fromUtf8(reinterpret_cast<const char*>(
-                                              sqlite3_column_text(st.get(), 1))));
-            keys = byPosition.values();
-        }
-        QStringList quoted;
-        for (const QString& k : keys)
-            quoted << store::quoteId(k);
+        const QStringList keys = db.primaryKey(table);
         const bool byRowid = keys.isEmpty();
-        const QString sql = byRowid ? QStringLiteral("SELECT *, rowid FROM %1 ORDER BY rowid").arg(store::quoteId(table))
-                                    : QStringLiteral("SELECT * FROM %1 ORDER BY %2")
-                                          .arg(store::quoteId(table), quoted.join(QLatin1String(", ")));
-        Stmt st = prepare(db, sql, file);
-        sqlite3_stmt* s = st.get();
-        const int columnCount = sqlite3_column_count(s) - (byRowid ? 1 : 0);
+        Rows s = db.rows(table, keys);
+        const int columnCount = s.columnCount() - (byRowid ? 1 : 0);
         QList<Column> columns;
         QList<int> keyColumns;
         for (int c = 0; c < columnCount; ++c) {
-            const char* n = sqlite3_column_name(s, c);
-            columns << Column{QByteArray(n), fileSafe(QString::fromUtf8(n))};
+            const QByteArray n = s.columnName(c);
+            columns << Column{n, fileSafe(QString::fromUtf8(n))};
             if (keys.contains(QString::fromUtf8(n), Qt::CaseInsensitive))
                 keyColumns << c;
         }
@@ -507,8 +432,7 @@ private:
         QByteArray scratch;
         const QString blobFolder = kFilesFolder + QLatin1Char('/') + fileSafe(table);
         bool blobFolderMade = false;
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        while (s.next()) {
             if (row >= lxw_row_t(m_options.sheetRows)) {
                 ws = newSheet(table, ++part, columns);
                 row = 0;
@@ -518,15 +442,15 @@ private:
             for (int c = 0; c < columnCount; ++c) {
                 if (c)
                     out += ',';
-                switch (sqlite3_column_type(s, c)) {
-                case SQLITE_INTEGER: {
-                    const sqlite3_int64 v = sqlite3_column_int64(s, c);
+                switch (s.kind(c)) {
+                case Rows::Kind::Integer: {
+                    const qint64 v = s.integer(c);
                     out += QByteArray::number(v);
                     check(worksheet_write_number(ws, row, lxw_col_t(c), double(v), nullptr));
                     break;
                 }
-                case SQLITE_FLOAT: {
-                    const double v = sqlite3_column_double(s, c);
+                case Rows::Kind::Real: {
+                    const double v = s.real(c);
                     const QByteArray t = realText(v);
                     out += t;
                     // A spreadsheet has no infinity; the text says what it was.
@@ -534,22 +458,20 @@ private:
                                            : worksheet_write_string(ws, row, lxw_col_t(c), t.constData(), nullptr));
                     break;
                 }
-                case SQLITE_TEXT: {
-                    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
-                    const int n = sqlite3_column_bytes(s, c);
+                case Rows::Kind::Text: {
+                    const auto [t, n] = s.bytes(c);
                     appendCsvText(out, t, n);
                     if (n > 0)
                         check(worksheet_write_string(ws, row, lxw_col_t(c), cellText(t, n, scratch), nullptr));
                     break;
                 }
-                case SQLITE_BLOB: {
+                case Rows::Kind::Blob: {
                     if (!blobFolderMade) {
                         if (!QDir().mkpath(QDir(m_work).filePath(blobFolder)))
                             throw Error(QStringLiteral("폴더를 만들 수 없습니다.\r%1").arg(shown(finalPath(blobFolder))));
                         blobFolderMade = true;
                     }
-                    const void* data = sqlite3_column_blob(s, c);
-                    const int n = sqlite3_column_bytes(s, c);
+                    const auto [data, n] = s.bytes(c);
                     QStringList key;
                     for (int k : keyColumns)
                         key << keyText(s, k);
@@ -557,7 +479,7 @@ private:
                                             .arg(blobFolder, columns[c].fileName, fileSafe(key.join(QLatin1Char('_'))),
                                                  QLatin1String(extensionOf(data, n)));
                     QFile f(QDir(m_work).filePath(rel));
-                    if (!f.open(QIODevice::WriteOnly) || f.write(static_cast<const char*>(data), n) != n || !f.flush())
+                    if (!f.open(QIODevice::WriteOnly) || f.write(data, n) != n || !f.flush())
                         cannotWrite(finalPath(rel), f.errorString());
                     f.close();
                     m_outputs << rel;
@@ -567,8 +489,8 @@ private:
                     check(worksheet_write_string(ws, row, lxw_col_t(c), relBytes.constData(), nullptr));
                     break;
                 }
-                default:
-                    break;   // NULL: an empty field
+                case Rows::Kind::Null:
+                    break;   // an empty field
                 }
             }
             out += "\r\n";
@@ -576,8 +498,6 @@ private:
             ++m_done;
             tell(false);
         }
-        if (rc != SQLITE_DONE)
-            cannotRead(file, sqliteText(db));
         csv.close();
         m_outputs << csvName;
         tell(true);
@@ -633,18 +553,18 @@ Result exportAll(const QString& databaseFile, const QString& folder, const Event
 
     const QString copy = work.filePath(QStringLiteral("snapshot.sqlite"));
     snapshot(databaseFile, copy);
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    Db db(raw);
-    if (rc != SQLITE_OK)
-        cannotRead(databaseFile, sqliteText(db.get()));
+    auto db = std::make_unique<store::sqlitefile::Reader>(copy);
+    if (!db->isOpen())
+        cannotRead(databaseFile, db->error());
 
     Exporter exporter(result.folder, work.path(), events, options);
     try {
-        exporter.run(db.get(), databaseFile, result);
+        exporter.run(*db, result);
     } catch (const Cancelled&) {
         result.cancelled = true;
         return result;
+    } catch (const store::sqlitefile::ReadError& e) {
+        cannotRead(databaseFile, e.text());
     }
     db.reset();
     exporter.publish();

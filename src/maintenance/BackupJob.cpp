@@ -6,6 +6,7 @@
 #include "store/DataLock.h"
 #include "store/Database.h"
 #include "store/Error.h"
+#include "store/SqliteFile.h"
 #include "store/uDm.h"
 #include <QDir>
 #include <QFile>
@@ -15,8 +16,6 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTextStream>
-#include <QThread>
-#include <sqlite3.h>
 #include <memory>
 
 using store::Error;
@@ -44,7 +43,7 @@ const QString kSnapshotLock = QStringLiteral("owner.lock");
 // QLockFile never takes such a file over (age is no test for us), so it
 // would keep every later run from cleaning up. It goes once it is old
 // enough not to be one being written this moment; file times are the
-// disk's, so this compares with the real time, not the program's clock.
+// disk's, so this compares with the machine's time, not a pinned day.
 void dropUnreadableLock(const QString& path)
 {
     const QFileInfo f(path);
@@ -55,7 +54,7 @@ void dropUnreadableLock(const QString& path)
     QString host, app;
     if (probe.getLockInfo(&pid, &host, &app))
         return;
-    if (f.lastModified().toUTC().secsTo(QDateTime::currentDateTimeUtc()) >= 10)
+    if (f.lastModified().toUTC().secsTo(Clock::systemUtc()) >= 10)
         QFile::remove(path);
 }
 
@@ -122,53 +121,6 @@ bool databaseSideFile(const QString& name)
             return true;
     // The running program's lock belongs to this computer and this moment.
     return name.compare(store::DataLock::kFileName, Qt::CaseInsensitive) == 0;
-}
-
-// A consistent copy of the live database, taken in one step of SQLite's
-// online backup, so rows committed by anyone are in and half-written pages
-// never are.
-void snapshot(store::Database& db, const QString& target)
-{
-    sqlite3* src = db.handle();
-    if (!src)
-        throw Error(QStringLiteral("자료 파일이 열려 있지 않습니다."));
-    sqlite3* dst = nullptr;
-    const QByteArray file = QFile::encodeName(target);
-    int rc = sqlite3_open_v2(file.constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    auto failText = [&](sqlite3* on) {
-        return QStringLiteral("자료 파일의 사본을 만들지 못했습니다.\r%1").arg(QString::fromUtf8(sqlite3_errmsg(on)));
-    };
-    if (rc != SQLITE_OK) {
-        const QString why = failText(dst);
-        sqlite3_close(dst);
-        throw Error(why);
-    }
-    // A throwaway copy: no journal, no waiting for the disk.
-    sqlite3_exec(dst, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
-    sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
-    if (!b) {
-        const QString why = failText(dst);
-        sqlite3_close(dst);
-        throw Error(why);
-    }
-    // Another program (a scheduled backup, the window) may hold the file
-    // for a moment; wait a little for it rather than fail at once.
-    for (int attempt = 0;; ++attempt) {
-        rc = sqlite3_backup_step(b, -1);
-        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && attempt < 100) {
-            QThread::msleep(50);
-            continue;
-        }
-        break;
-    }
-    sqlite3_backup_finish(b);
-    if (rc != SQLITE_DONE) {
-        const QString why = QStringLiteral("자료 파일의 사본을 만들지 못했습니다.\r%1").arg(QString::fromUtf8(sqlite3_errstr(rc)));
-        sqlite3_close(dst);
-        throw Error(why);
-    }
-    if (sqlite3_close(dst) != SQLITE_OK)
-        throw Error(failText(dst));
 }
 
 // An archive sent to the trash comes back to its place; the system trash's
@@ -257,28 +209,7 @@ QString archiveName(const QString& prefix, bool damaged)
 
 QString databaseDamage(const QString& file)
 {
-    sqlite3* db = nullptr;
-    QString why;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA quick_check(10)", -1, &st, nullptr) == SQLITE_OK) {
-            QStringList found;
-            int rc;
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-                found << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-            if (rc != SQLITE_DONE)
-                why = QString::fromUtf8(sqlite3_errmsg(db));
-            else if (found != QStringList{QStringLiteral("ok")})
-                why = found.join(QLatin1Char('\r'));
-        } else {
-            why = QString::fromUtf8(sqlite3_errmsg(db));
-        }
-        sqlite3_finalize(st);
-    } else {
-        why = QString::fromUtf8(sqlite3_errmsg(db));
-    }
-    sqlite3_close(db);
-    return why;
+    return store::sqlitefile::Reader(file).damage(10);
 }
 
 QString folder(TDm& dm) { return folderFor(storedBackupPath(*dm.db())); }
@@ -328,7 +259,7 @@ Result make(store::Database& db, const QString& dataDir, const QString& folder, 
     const QString copyPath = snapshotDir.filePath(store::CreateDB::kDatabaseFile);
     QString damage;
     try {
-        snapshot(db, copyPath);
+        store::sqlitefile::copyLive(db, copyPath);
         damage = databaseDamage(copyPath);
     } catch (const Error& e) {
         return fail(r, QStringLiteral("백업하지 못했습니다.\r%1").arg(e.text()));

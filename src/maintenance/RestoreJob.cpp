@@ -5,6 +5,7 @@
 #include "store/Database.h"
 #include "store/Error.h"
 #include "store/Schema.h"
+#include "store/SqliteFile.h"
 #include "store/uDm.h"
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <QSqlError>
 #include <QStorageInfo>
 #include <QTemporaryDir>
-#include <sqlite3.h>
 #include <limits>
 
 using store::CreateDB;
@@ -80,41 +80,13 @@ void reconnect(store::Database& db, TDm& dm)
 
 QString checkDatabase(const QString& file)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        const QString why = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_close(db);
-        return why;
-    }
-    // The quick check reads every page once: through a mapping of the file,
-    // not a read call and a copy per page (the work copy is ours alone).
-    sqlite3_exec(db, "PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr);
-    QString why;
-    // First column of each row; false with why set when the statement fails.
-    auto rows = [&](const char* sql, QStringList* out, const QString& arg = QString()) {
-        sqlite3_stmt* st = nullptr;
-        int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-        const QByteArray bound = arg.toUtf8();
-        if (rc == SQLITE_OK && !arg.isNull())
-            rc = sqlite3_bind_text(st, 1, bound.constData(), int(bound.size()), SQLITE_STATIC);
-        if (rc == SQLITE_OK)
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-                *out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        if (rc != SQLITE_DONE)
-            why = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_finalize(st);
-        return why.isEmpty();
-    };
-    QStringList got;
-    if (rows("SELECT count(*) FROM sqlite_master", &got) && rows("PRAGMA quick_check", &got)) {
-        if (got.value(1) != QLatin1String("ok"))
-            why = got.mid(1).join(QLatin1Char('\r'));
+    store::sqlitefile::Reader db(file);
+    QString why = db.damage();
+    try {
         for (const store::TableDef& t : store::schema()) {
             if (!why.isEmpty())
                 break;
-            QStringList columns;
-            if (!rows("SELECT name FROM pragma_table_info(?)", &columns, t.name))
-                break;
+            const QStringList columns = db.columns(t.name);
             if (columns.isEmpty()) {
                 why = QStringLiteral("'%1' 테이블이 없습니다.").arg(t.name);
                 break;
@@ -125,8 +97,9 @@ QString checkDatabase(const QString& file)
                     break;
                 }
         }
+    } catch (const store::sqlitefile::ReadError& e) {
+        why = e.text();
     }
-    sqlite3_close(db);
     return why;
 }
 

@@ -1,7 +1,7 @@
 #include "sales/ProductSale.h"
 #include "base/Clock.h"
 #include "sales/Settlement.h"
-#include "stock/StockIn.h"
+#include "stock/StockMove.h"
 #include "store/Table.h"
 #include "store/uDm.h"
 

@@ -6,10 +6,10 @@
 
 namespace refcodes {
 
-int nextCode(store::Database* db, const QString& maxSql)
+int nextCode(store::Database* db, const QString& table, const QString& field)
 {
     store::Query q(db, QStringLiteral("QrMaxCode"));
-    q.setSql(maxSql);
+    q.setSql(QStringLiteral("SELECT MAX(%1) AS code FROM %2").arg(store::quoteId(field), store::quoteId(table)));
     q.open();
     // An empty table gives NULL, which reads as 0.
     const int highest = q.isEmpty() ? 0 : q.fieldByName(QStringLiteral("code")).asInteger();

@@ -1,4 +1,5 @@
 #pragma once
+#include "stock/StockMove.h"
 #include "store/Error.h"
 #include <QString>
 
@@ -18,12 +19,6 @@ class Refused : public store::Error {
 public:
     using store::Error::Error;
 };
-
-// The stock of the product with this code moves by delta (whole units).
-// A code no product has (0 for goods sold without being listed, or a
-// product deleted meanwhile) moves nothing. Runs inside the caller's
-// transaction when there is one.
-void moveStock(qint64 code, double delta);
 
 // The lines in SangpumInTmp received from (or returned to) the current
 // vendor of the data module's Company table on date: one SangpumIn row per

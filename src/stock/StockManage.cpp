@@ -1,5 +1,6 @@
 #include "stock/StockManage.h"
 #include "store/Error.h"
+#include "store/Query.h"
 #include "store/uDm.h"
 #include <QSqlQuery>
 
@@ -41,6 +42,48 @@ void fillVendorAmounts(const QString& from, const QString& to)
                             "WHERE Code IN (SELECT CompanyCode FROM SangpumIn WHERE GDate >= ? AND GDate <= ? AND Ggubun = ?)"),
              {from, to, QStringLiteral("반품"), from, to, QStringLiteral("반품")});
     tx.commit();
+}
+
+namespace {
+
+void open(store::Query* q, const QString& sql, const QVariantMap& params)
+{
+    q->close();
+    q->setSql(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q->setParam(it.key(), it.value());
+    q->open();
+}
+
+} // namespace
+
+void openMovements(store::Query* q, const QString& kind, const QString& from, const QString& to)
+{
+    QString sql = QStringLiteral("SELECT GDate, Ggubun, CompanyName, SangpumCode, SangpumName, Su, Danga, SumPay "
+                                 "FROM SangpumIn WHERE (GDate >= :d1) AND (GDate <= :d2)");
+    QVariantMap params{{QStringLiteral("d1"), from}, {QStringLiteral("d2"), to}};
+    if (!kind.isEmpty()) {
+        sql += QStringLiteral(" AND (Ggubun = :kind)");
+        params.insert(QStringLiteral("kind"), kind);
+    }
+    sql += QStringLiteral(" ORDER BY No");
+    open(q, sql, params);
+}
+
+void openVendorAmounts(store::Query* q, const QString& from, const QString& to)
+{
+    fillVendorAmounts(from, to);
+    open(q, QStringLiteral("SELECT Code, Sangho, Ip, bp AS Bp FROM Temp ORDER BY Code"), {});
+}
+
+void openVendorMovements(store::Query* q)
+{
+    open(q,
+         QStringLiteral("SELECT Company.Code, Company.Sangho, Company.Tel, Company.Fax, SangpumIn.GDate, "
+                        "SangpumIn.Ggubun, SangpumIn.SangpumName, SangpumIn.Danga, SangpumIn.Su, SangpumIn.SumPay "
+                        "FROM SangpumIn INNER JOIN Company ON (Company.Code = SangpumIn.CompanyCode) "
+                        "ORDER BY Company.Code, SangpumIn.No"),
+         {});
 }
 
 } // namespace stock

@@ -11,6 +11,11 @@
 
 namespace store {
 
+QString holdsSql(const QString& field, const QString& value)
+{
+    return QStringLiteral("REPLACE(%1, %2, '') <> %1").arg(field, value);
+}
+
 Query::Query(Database* db, const QString& name, QObject* parent) : DataSet(parent), m_db(db), m_name(name) {}
 
 void Query::setSql(const QString& text)

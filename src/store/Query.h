@@ -53,4 +53,11 @@ private:
     int m_pos = -1;
 };
 
+// A condition that the field expression holds the value expression (a
+// bound parameter such as ":text"), literally and as written; never true for
+// an empty value or a NULL field. Taking the value out of the field changes
+// it exactly then, on every engine: LIKE would read "%" and "_" in a typed
+// text as wildcards, and ignores case on one engine but not on another.
+QString holdsSql(const QString& field, const QString& value);
+
 } // namespace store

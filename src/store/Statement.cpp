@@ -190,4 +190,6 @@ void Statement::finish()
 
 qint64 Statement::lastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
 
+int Statement::rowsChanged() const { return sqlite3_changes(m_db); }
+
 } // namespace store

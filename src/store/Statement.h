@@ -40,6 +40,8 @@ public:
     void finish();
     const QString& lastError() const { return m_error; }
     qint64 lastInsertId() const;
+    // Rows the last INSERT, UPDATE or DELETE run on this connection changed.
+    int rowsChanged() const;
 
 private:
     bool step();

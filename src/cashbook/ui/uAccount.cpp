@@ -21,18 +21,6 @@
 using store::Query;
 using store::Table;
 
-namespace {
-
-const char* const kWhere = "WHERE (GDate >= :d1) AND (GDate <= :d2)";
-
-void setPeriod(Query* q, const QString& from, const QString& to)
-{
-    q->setParam(QStringLiteral("d1"), from);
-    q->setParam(QStringLiteral("d2"), to);
-}
-
-} // namespace
-
 TFrmAccount::TFrmAccount(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("금전출납부"));
@@ -157,13 +145,7 @@ void TFrmAccount::refreshList()
         const QVariant shown = q->active() && q->recNo() > 0 ? q->fieldByName(QStringLiteral("No2")).value() : QVariant();
         const QString from = m_date1->dateText();
         const QString to = m_date2->dateText();
-        q->close();
-        q->clearSql();
-        q->addLine(QStringLiteral("SELECT * FROM Account"));
-        q->addLine(QString::fromLatin1(kWhere));
-        q->addLine(QStringLiteral("ORDER BY GDate, No2"));
-        setPeriod(q, from, to);
-        q->open();
+        cashbook::openPeriod(q, from, to);
         static const QList<QPair<const char*, const char*>> captions = {
             {"GDate", "월일"},   {"GaejungCode", "계정코드"}, {"GaejungName", "계정명"}, {"InOutText", "내  역"},
             {"Inpay", "입금"},   {"Outpay", "출금"},         {"Janpay", "잔금"}};
@@ -185,16 +167,10 @@ void TFrmAccount::refreshList()
                 }
         }
 
-        Query* s = Dm->QrTotal;
-        s->close();
-        s->clearSql();
-        s->addLine(QStringLiteral("SELECT SUM(Inpay) AS InTotal, SUM(OutPay) AS OutTotal FROM Account"));
-        s->addLine(QString::fromLatin1(kWhere));
-        setPeriod(s, from, to);
-        s->open();
-        const double in = s->fieldByName(QStringLiteral("InTotal")).asFloat();
-        const double out = s->fieldByName(QStringLiteral("OutTotal")).asFloat();
-        s->close();
+        Dm->QrTotal->close();
+        const cashbook::PeriodSums sums = cashbook::periodSums(from, to);
+        const double in = sums.in;
+        const double out = sums.out;
         m_inTotal->setValue(in);
         m_outTotal->setValue(out);
         m_diff->setValue(in - out);

@@ -47,21 +47,9 @@ void captions(Band& b, const QList<QPair<QString, Mm>>& cells)
         b.text(Mm{c.second.x, 2, c.second.w, 5}, c.first, report::Center, Font(9, true));
 }
 
-void openQuery(const QString& sql, const QString& from, const QString& to)
-{
-    store::Query* q = Dm->QrTotal;
-    q->close();
-    q->setSql(sql);
-    q->setParam(QStringLiteral("d1"), from);
-    q->setParam(QStringLiteral("d2"), to);
-    q->open();
-}
-
 report::Document byDay(const QString& from, const QString& to)
 {
-    openQuery(QStringLiteral("SELECT GDate, GaejungCode, GaejungName, InOutText, Inpay, Outpay, Janpay FROM Account "
-                             "WHERE (GDate >= :d1) AND (GDate <= :d2) ORDER BY GDate, No2"),
-              from, to);
+    cashbook::openDayBook(Dm->QrTotal, from, to);
     report::Report r;
     frame(r, QStringLiteral("현금 출납부"));
     Band& t = r.title().height(30).text(Mm{0, 8, 110, 12}, QStringLiteral("현 금   출 납 부"), report::Center,
@@ -109,10 +97,7 @@ report::Document byDay(const QString& from, const QString& to)
 
 report::Document totalsByAccount(const QString& from, const QString& to)
 {
-    openQuery(QStringLiteral("SELECT GaejungCode, GaejungName, SUM(Inpay) AS InPay, SUM(Outpay) AS OutPay FROM Account "
-                             "WHERE (Account.GDate >= :d1) AND (Account.GDate <= :d2) "
-                             "GROUP BY GaejungCode, GaejungName ORDER BY GaejungCode, GaejungName"),
-              from, to);
+    cashbook::openTotalsByAccount(Dm->QrTotal, from, to);
     report::Report r;
     frame(r, QStringLiteral("계정별 합계"));
     r.title().height(20).text(Mm{0, 5, 190, 12}, QStringLiteral("계정별 합계"), report::Center, Font(20, true));
@@ -151,13 +136,7 @@ report::Document totalsByAccount(const QString& from, const QString& to)
 
 report::Document ledgerByAccount(const QString& from, const QString& to)
 {
-    // Only rows whose code is a known account: the carry rows of deleted periods are not.
-    openQuery(QStringLiteral("SELECT Gaejung.GaejungCode, Gaejung.GaejungName, Account.GDate, Account.InOutText, "
-                             "Account.Inpay, Account.Outpay FROM GAEJUNG Gaejung INNER JOIN Account Account "
-                             "ON (Gaejung.GaejungCode = Account.GaejungCode) "
-                             "WHERE (Account.GDate >= :d1) AND (Account.GDate <= :d2) "
-                             "ORDER BY Gaejung.GaejungCode, Account.GDate, Account.No2"),
-              from, to);
+    cashbook::openLedgerByAccount(Dm->QrTotal, from, to);
     const QString subtotal = QStringLiteral("##,###,##0");
     report::Report r;
     frame(r, QStringLiteral("계정별 원장"));

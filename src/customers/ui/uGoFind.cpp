@@ -1,5 +1,6 @@
 #include "customers/ui/uGoFind.h"
 #include "customers/CustomerRules.h"
+#include "customers/CustomerSearch.h"
 #include "base/IniFile.h"
 #include "base/ProgramDir.h"
 #include "platform/DbControls.h"
@@ -26,43 +27,27 @@ constexpr int kDefaultItem = TFrmGoFind::ByTel;
 
 QString iniPath() { return ProgramDir::file(QStringLiteral("Vetly.ini")); }
 
-// Searches match the typed text literally (instr, not LIKE, so "%" and "_"
-// are plain characters), Latin letters in either case; the text is always a
-// bound value.
 struct Search {
-    const char* sql;
+    customer::SearchBy by;
     QStringList captions;
     const char* none;
 };
 
 const Search& search(int item)
 {
-    static const Search name{
-        "SELECT Gono, Name, Tel1 FROM Gomast\n"
-        "WHERE instr(lower(ifnull(Name, '')), lower(:text)) > 0\n"
-        "ORDER BY Gono COLLATE NOCASE, No",
-        {QStringLiteral("고객번호"), QStringLiteral("고객성명"), QStringLiteral("자택번호")},
-        "찾은 고객이 없습니다."};
-    static const Search pet{
-        "SELECT p.PetKinds AS PetKinds, p.PetName AS PetName, g.Gono AS Gono, g.Name AS Name, g.Tel1 AS Tel1\n"
-        "FROM Pet p JOIN Gomast g ON g.Gono = p.Gono COLLATE NOCASE\n"
-        "WHERE instr(lower(ifnull(p.PetName, '')), lower(:text)) > 0\n"
-        "ORDER BY g.Gono COLLATE NOCASE, p.No",
-        {QStringLiteral("동물종류"), QStringLiteral("동물이름"), QStringLiteral("고객번호"), QStringLiteral("고객성명"),
-         QStringLiteral("자택번호")},
-        "찾은 동물이 없습니다."};
-    static const Search tel{
-        "SELECT Gono, Name, Tel1 FROM Gomast\n"
-        "WHERE instr(ifnull(Tel13, ''), :text) > 0\n"
-        "ORDER BY Gono COLLATE NOCASE, No",
-        {QStringLiteral("고객번호"), QStringLiteral("고객성명"), QStringLiteral("자택번호")},
-        "찾은 고객이 없습니다."};
-    static const Search mobile{
-        "SELECT Gono, Name, Handphone FROM Gomast\n"
-        "WHERE instr(ifnull(Handphone, ''), :text) > 0\n"
-        "ORDER BY Gono COLLATE NOCASE, No",
-        {QStringLiteral("고객번호"), QStringLiteral("고객성명"), QStringLiteral("이동전화")},
-        "찾은 고객이 없습니다."};
+    static const Search name{customer::SearchBy::Name,
+                             {QStringLiteral("고객번호"), QStringLiteral("고객성명"), QStringLiteral("자택번호")},
+                             "찾은 고객이 없습니다."};
+    static const Search pet{customer::SearchBy::Pet,
+                            {QStringLiteral("동물종류"), QStringLiteral("동물이름"), QStringLiteral("고객번호"),
+                             QStringLiteral("고객성명"), QStringLiteral("자택번호")},
+                            "찾은 동물이 없습니다."};
+    static const Search tel{customer::SearchBy::Tel,
+                            {QStringLiteral("고객번호"), QStringLiteral("고객성명"), QStringLiteral("자택번호")},
+                            "찾은 고객이 없습니다."};
+    static const Search mobile{customer::SearchBy::Mobile,
+                               {QStringLiteral("고객번호"), QStringLiteral("고객성명"), QStringLiteral("이동전화")},
+                               "찾은 고객이 없습니다."};
     switch (item) {
     case TFrmGoFind::ByPet:
         return pet;
@@ -189,9 +174,7 @@ void TFrmGoFind::findClicked()
         }
         const Search& s = search(it);
         store::Query* q = Dm->QrTotal;
-        q->setSql(QString::fromUtf8(s.sql));
-        q->setParam(QStringLiteral("text"), text);
-        q->open();
+        customer::openSearch(q, s.by, text);
         if (q->isEmpty()) {
             q->close();
             say(QString::fromUtf8(s.none), this);

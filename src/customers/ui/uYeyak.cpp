@@ -2,6 +2,7 @@
 #include "messaging/ui/uXroshot.h"
 #include "base/Clock.h"
 #include "customers/ui/uYeyakInput.h"
+#include "customers/Reservations.h"
 #include "platform/DbControls.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
@@ -104,11 +105,7 @@ void TFrmYeyak::findClicked()
 {
     guarded(this, [this] {
         Query* q = Dm->QrYeyak;
-        q->close();
-        q->setSql(QStringLiteral("SELECT * FROM Yeyak WHERE YDate >= :sdate AND YDate <= :edate ORDER BY YDate, YTime"));
-        q->setParam(QStringLiteral("sdate"), m_from->dateText());
-        q->setParam(QStringLiteral("edate"), m_to->dateText());
-        q->open();
+        reservation::openPeriod(q, m_from->dateText(), m_to->dateText());
         static const QList<QPair<const char*, const char*>> captions = {
             {"gono", "고객번호"}, {"gName", "성명"},     {"Tel", "전화번호"},   {"HandPhone", "이동전화"},
             {"GDate", "접수일"},  {"YDate", "예약일"},   {"YTime", "예약시간"}, {"YWeek", "요일"},
@@ -166,11 +163,8 @@ void TFrmYeyak::cancelClicked()
     guarded(this, [&] {
         if (!Prompter::get().ask(QStringLiteral("예약을 취소 합니다.\r\r취소  할까요?"), Prompter::Kind::Question, this))
             return;
-        Query* d = Dm->QrTotal;
-        d->close();
-        d->setSql(QStringLiteral("DELETE FROM Yeyak WHERE Num = :num"));
-        d->setParam(QStringLiteral("num"), q->fieldByName(QStringLiteral("Num")).value());
-        d->execSql();
+        Dm->QrTotal->close();
+        reservation::cancel(q->fieldByName(QStringLiteral("Num")).asInteger());
         findClicked();
     });
 }

@@ -1,6 +1,8 @@
 #include "customers/ui/uYeyakInput.h"
 #include "base/Clock.h"
 #include "base/uCommon.h"
+#include "customers/CustomerSearch.h"
+#include "customers/Reservations.h"
 #include "customers/ui/uYeyakSelect.h"
 #include "platform/Guard.h"
 #include "platform/Inputs.h"
@@ -135,20 +137,10 @@ void TFrmYeyakInput::applyClicked()
             box("YTime")->setFocus();
             return;
         }
-        Query* q = Dm->QrTotal;
-        q->close();
-        q->setSql(m_num ? QStringLiteral("UPDATE Yeyak SET gono=:0, gName=:1, Tel=:2, HandPhone=:3, GDate=:4, "
-                                         "YDate=:5, YTime=:6, YWeek=:7, Damdang=:8, Bigo=:9 WHERE Num=:10")
-                        : QStringLiteral("INSERT INTO Yeyak (gono, gName, Tel, HandPhone, GDate, YDate, YTime, YWeek, "
-                                         "Damdang, Bigo) VALUES (:0, :1, :2, :3, :4, :5, :6, :7, :8, :9)"));
-        const QStringList values = {box("gono")->text(), box("gName")->text(), box("Tel")->text(),
-                                    box("HandPhone")->text(), box("GDate")->text(), date, time,
-                                    common::WeekName(date), m_damdang->currentText(), box("Bigo")->text()};
-        for (int i = 0; i < values.size(); ++i)
-            q->setParam(QString::number(i), values[i]);
-        if (m_num)
-            q->setParam(QStringLiteral("10"), m_num);
-        q->execSql();
+        Dm->QrTotal->close();
+        reservation::save(m_num, {box("gono")->text(), box("gName")->text(), box("Tel")->text(),
+                                  box("HandPhone")->text(), box("GDate")->text(), date, time, common::WeekName(date),
+                                  m_damdang->currentText(), box("Bigo")->text()});
         done = true;
     });
     if (done)
@@ -159,11 +151,7 @@ void TFrmYeyakInput::searchClicked()
 {
     guarded(this, [this] {
         Query* q = Dm->QrTotal;
-        q->close();
-        q->setSql(QStringLiteral("SELECT gono, Name, TEL1, HandPhone FROM Gomast WHERE instr(Name, :name) > 0 "
-                                 "ORDER BY Name, gono"));
-        q->setParam(QStringLiteral("name"), box("gName")->text());
-        q->open();
+        customer::openByName(q, box("gName")->text());
         const QStringList captions = {QStringLiteral("고객번호"), QStringLiteral("성명"), QStringLiteral("전화번호"),
                                       QStringLiteral("이동전화")};
         for (int i = 0; i < q->fieldCount() && i < captions.size(); ++i)

@@ -4,12 +4,12 @@
 #include "maintenance/UpdateCheck.h"
 #include "platform/Guard.h"
 #include "platform/Prompter.h"
+#include "settings/PostalDirectory.h"
 #include "settings/ZipImport.h"
 #include "store/Database.h"
 #include "store/Error.h"
 #include "store/uDm.h"
 #include <QFile>
-#include <QSqlQuery>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -332,11 +332,7 @@ bool TFrmZipcodeDownload::take(std::vector<DownloadBody>& bodies, QString* why)
             // Nothing says where the file ends: a connection cut halfway looks
             // like its end. A file far smaller than the table it replaces is
             // put in only when the user says so.
-            QSqlQuery q = Dm->db()->prepare(QStringLiteral("SELECT COUNT(*) FROM Zipcode"));
-            q.exec();
-            store::Database::check(q, QStringLiteral("Zipcode"));
-            const qint64 have = q.next() ? q.value(0).toLongLong() : 0;
-            q.finish();
+            const qint64 have = postal::count(Dm->db());
             if (qint64(file.rows.size()) * 2 < have
                 && !Prompter::get().ask(
                     QStringLiteral("받은 우편번호 파일이 끝까지 받아졌는지 확인할 수 없습니다.\r"

@@ -5,6 +5,7 @@
 #include "base/IniFile.h"
 #include "base/ProgramDir.h"
 #include "base/uCommon.h"
+#include "messaging/Emoticons.h"
 #include "messaging/ServicePages.h"
 #include "messaging/XroshotAnswers.h"
 #include "messaging/ui/uWebPage.h"
@@ -704,14 +705,7 @@ void TFrmXroshot::themeChosen(int index)
         return;
     guarded(this, [this, index] {
         store::Query* q = Dm->QrSms;
-        q->close();
-        if (index == 0) {
-            q->setSql(QStringLiteral("SELECT Num, aText FROM Emoticon ORDER BY Num"));
-        } else {
-            q->setSql(QStringLiteral("SELECT Num, aText FROM Emoticon WHERE Gubun = :P0 ORDER BY Num"));
-            q->setParam(QStringLiteral("P0"), index);
-        }
-        q->open();
+        emoticons::openTheme(q, index);
         q->fieldByName(QStringLiteral("Num")).setDisplayLabel(QStringLiteral("번호"));
         q->fieldByName(QStringLiteral("aText")).setDisplayLabel(QStringLiteral("내용"));
         Dm->DsSms->refreshColumns();
@@ -731,11 +725,7 @@ void TFrmXroshot::saveTextClicked()
         return;
     }
     guarded(this, [&] {
-        store::Query q(Dm->db());
-        q.setSql(QStringLiteral("INSERT INTO Emoticon (Gubun, aText) VALUES (:P0, :P1)"));
-        q.setParam(QStringLiteral("P0"), theme);
-        q.setParam(QStringLiteral("P1"), text);
-        q.execSql();
+        emoticons::add(theme, text);
     });
     themeChosen(theme);
 }
@@ -746,10 +736,7 @@ void TFrmXroshot::deleteTextClicked()
     if (!list->active() || list->isEmpty())
         return;
     guarded(this, [&] {
-        store::Query q(Dm->db());
-        q.setSql(QStringLiteral("DELETE FROM Emoticon WHERE Num = :P0"));
-        q.setParam(QStringLiteral("P0"), list->fieldByName(QStringLiteral("Num")).value());
-        q.execSql();
+        emoticons::remove(list->fieldByName(QStringLiteral("Num")).asInteger());
     });
     themeChosen(m_theme->currentIndex());
 }

@@ -1,4 +1,5 @@
 #include "sales/ui/uClinic.h"
+#include "sales/ClinicLines.h"
 #include "sales/Settlement.h"
 #include "base/Clock.h"
 #include "platform/DbControls.h"
@@ -300,10 +301,7 @@ void TFrmClinic::restorePriceOrder()
 
 void TFrmClinic::recomputeTotal()
 {
-    store::Query q(Dm->db());
-    q.setSql(QStringLiteral("Select SUM(outpay) as TotalPay from ClinicTmp"));
-    q.open();
-    m_total->setValue(q.isEmpty() ? 0.0 : q.fieldByName(QStringLiteral("TotalPay")).asFloat());
+    m_total->setValue(sales::clinicLinesTotal());
 }
 
 void TFrmClinic::addItem()

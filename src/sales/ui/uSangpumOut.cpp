@@ -39,7 +39,32 @@ TFrmSangpumOut::TFrmSangpumOut(QWidget* parent) : QDialog(parent)
     sales::clearSaleResult();
     setWindowTitle(QStringLiteral("상품판매"));
     m_picker = new GoodsPicker(this, goods::LineKind::Sale, goods::kSaleKey);
+    build();
+    inputhint::applyDefaults(this);
+    recomputeTotal();
+    m_picker->products->setFocus();
+}
 
+void TFrmSangpumOut::build()
+{
+    QLayout* header = buildHeader();
+    QLayout* search = buildSearch();
+    QLayout* middle = buildListsAndKeypad();
+    QLayout* payment = buildPayment();
+
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(header);
+    main->addLayout(search);
+    main->addLayout(middle, 1);
+    main->addLayout(payment);
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+    skin::sizeToScreen(this, QSize(980, 640), 0.9);
+    connect(m_picker, &GoodsPicker::linesChanged, this, [this] { guarded(this, [this] { recomputeTotal(); }); });
+}
+
+// The total, the day, the staff member and the customer with the points to spend.
+QLayout* TFrmSangpumOut::buildHeader()
+{
     Table* customer = Dm->DbGomast;
     const bool haveCustomer = customer->active() && !customer->isEmpty();
     m_total = saleform::moneyBox(this, QStringLiteral("Total"));
@@ -74,7 +99,12 @@ TFrmSangpumOut::TFrmSangpumOut(QWidget* parent) : QDialog(parent)
     big.setBold(true);
     m_total->setFont(big);
     m_total->setMinimumWidth(160);
+    return header;
+}
 
+// The search mode and box with the buttons that add and remove lines.
+QLayout* TFrmSangpumOut::buildSearch()
+{
     auto* add = button(QStringLiteral("추  가"), this);
     auto* del = button(QStringLiteral("삭  제"), this);
     auto* unregistered = button(QStringLiteral("미등록 상품"), this);
@@ -84,7 +114,15 @@ TFrmSangpumOut::TFrmSangpumOut(QWidget* parent) : QDialog(parent)
     search->addWidget(add);
     search->addWidget(del);
     search->addWidget(unregistered);
+    connect(add, &QPushButton::clicked, m_picker, &GoodsPicker::addCurrent);
+    connect(del, &QPushButton::clicked, m_picker, &GoodsPicker::deleteLine);
+    connect(unregistered, &QPushButton::clicked, this, &TFrmSangpumOut::unregisteredClicked);
+    return search;
+}
 
+// The products above the lines, the keypad beside them.
+QLayout* TFrmSangpumOut::buildListsAndKeypad()
+{
     auto* quantity = m_picker->toolButton(QStringLiteral("수량 입력"));
     auto* price = m_picker->toolButton(QStringLiteral("단가"));
     QGridLayout* keypad = m_picker->keypadLayout(true);
@@ -93,6 +131,8 @@ TFrmSangpumOut::TFrmSangpumOut(QWidget* parent) : QDialog(parent)
     auto* keypadBox = new QGroupBox(this);
     keypadBox->setLayout(keypad);
     keypadBox->setMaximumWidth(260);
+    connect(quantity, &QPushButton::clicked, m_picker, &GoodsPicker::applyQuantity);
+    connect(price, &QPushButton::clicked, m_picker, &GoodsPicker::applyPrice);
 
     auto* lists = new QVBoxLayout;
     lists->addWidget(m_picker->products, 3);
@@ -103,7 +143,12 @@ TFrmSangpumOut::TFrmSangpumOut(QWidget* parent) : QDialog(parent)
     side->addWidget(keypadBox);
     side->addStretch(1);
     middle->addLayout(side);
+    return middle;
+}
 
+// One button per way to pay, and the cancel.
+QLayout* TFrmSangpumOut::buildPayment()
+{
     auto* cash = button(QStringLiteral("현금 결제"), this);
     auto* card = button(QStringLiteral("카드 결제"), this);
     auto* withPoints = button(QStringLiteral("적립금 결제"), this);
@@ -113,30 +158,12 @@ TFrmSangpumOut::TFrmSangpumOut(QWidget* parent) : QDialog(parent)
     payment->addStretch(1);
     for (QPushButton* b : {cash, card, withPoints, credit, cancel})
         payment->addWidget(b);
-
-    auto* main = new QVBoxLayout(this);
-    main->addLayout(header);
-    main->addLayout(search);
-    main->addLayout(middle, 1);
-    main->addLayout(payment);
-    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
-    skin::sizeToScreen(this, QSize(980, 640), 0.9);
-
-    connect(m_picker, &GoodsPicker::linesChanged, this, [this] { guarded(this, [this] { recomputeTotal(); }); });
-    connect(add, &QPushButton::clicked, m_picker, &GoodsPicker::addCurrent);
-    connect(del, &QPushButton::clicked, m_picker, &GoodsPicker::deleteLine);
-    connect(unregistered, &QPushButton::clicked, this, &TFrmSangpumOut::unregisteredClicked);
-    connect(quantity, &QPushButton::clicked, m_picker, &GoodsPicker::applyQuantity);
-    connect(price, &QPushButton::clicked, m_picker, &GoodsPicker::applyPrice);
     connect(cash, &QPushButton::clicked, this, &TFrmSangpumOut::cashClicked);
     connect(card, &QPushButton::clicked, this, &TFrmSangpumOut::cardClicked);
     connect(withPoints, &QPushButton::clicked, this, &TFrmSangpumOut::pointsClicked);
     connect(credit, &QPushButton::clicked, this, &TFrmSangpumOut::creditClicked);
     connect(cancel, &QPushButton::clicked, this, &TFrmSangpumOut::cancelClicked);
-
-    inputhint::applyDefaults(this);
-    recomputeTotal();
-    m_picker->products->setFocus();
+    return payment;
 }
 
 // Freed however it was closed: no line stays behind, the search mode is kept.

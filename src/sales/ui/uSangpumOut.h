@@ -6,6 +6,7 @@ class DbBinder;
 class GoodsPicker;
 class MoneyEdit;
 class QComboBox;
+class QLayout;
 
 // "상품판매": the goods till of the current customer. Goods are found by
 // barcode (typed, or scanned on the product list) or by name and gathered
@@ -42,6 +43,11 @@ public Q_SLOTS:
     void done(int result) override;
 
 private:
+    void build();
+    QLayout* buildHeader();
+    QLayout* buildSearch();
+    QLayout* buildListsAndKeypad();
+    QLayout* buildPayment();
     void recomputeTotal();
     void pay(const QString& payGubun);
 

@@ -232,8 +232,8 @@ void TFrmRefList::addClicked()
 {
     guarded(this, [this] {
         Table* t = table();
-        const bool numbered = !m_member.maxSql.isEmpty();
-        const int code = numbered ? refcodes::nextCode(t->database(), m_member.maxSql) : 0;
+        const bool numbered = m_member.numbered;
+        const int code = numbered ? refcodes::nextCode(t->database(), t->name(), m_member.codeField) : 0;
         t->append();
         if (numbered)
             t->fieldByName(m_member.codeField).setAsInteger(code);

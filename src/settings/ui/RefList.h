@@ -89,8 +89,8 @@ struct RefListMember {
     store::Table* TDm::*table;
     store::TableModel* TDm::*model;
     QString codeField;
-    QString maxSql;                                // empty: the user types the code
-    std::function<QString()> nextCode;             // a code given as text ("0001"), in place of maxSql
+    bool numbered = false;                         // the next code is the highest plus one; false: the user types it
+    std::function<QString()> nextCode;             // a code given as text ("0001"), in place of the numbering
     QList<QPair<QString, QVariant>> newRowValues;  // set on a new row beside its code
     QString deleteQuestion;
     bool editOnEmptyStartsNew = false;             // staff: "수정" on an empty list adds

@@ -11,7 +11,7 @@ const RefListMember& TFrmCarePay::member()
         m.table = &TDm::DbCarePay;
         m.model = &TDm::DsCarePay;
         m.codeField = QStringLiteral("Code");
-        m.maxSql = QStringLiteral("Select Max(code) as code from CarePay");
+        m.numbered = true;
         m.deleteQuestion = QStringLiteral("선택된 내용이 삭제됩니다.삭제할까요?");
         m.stretchField = QStringLiteral("CareName");
         m.form.caption = QStringLiteral("일일관리비용  등록 / 수정");

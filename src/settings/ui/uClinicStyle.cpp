@@ -11,7 +11,7 @@ const RefListMember& TFrmClinicStyle::member()
         m.table = &TDm::DbClinicStyle;
         m.model = &TDm::DsClinicStyle;
         m.codeField = QStringLiteral("Code");
-        m.maxSql = QStringLiteral("Select Max(code) as code from ClinicStyle");
+        m.numbered = true;
         m.deleteQuestion = QStringLiteral("선택한 품목을 삭제 할까요?");
         m.stretchField = QStringLiteral("ClinicName");
         m.form.caption = QStringLiteral("진료 품목 추가 / 수정");

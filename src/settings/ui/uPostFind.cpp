@@ -2,6 +2,7 @@
 #include "platform/DbControls.h"
 #include "platform/Inputs.h"
 #include "platform/Prompter.h"
+#include "settings/PostalDirectory.h"
 #include "store/uDm.h"
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,14 +19,6 @@ struct CloseAfter {
     store::Query* q;
     ~CloseAfter() { q->close(); }
 };
-
-bool directoryEmpty()
-{
-    store::Query any(Dm->db(), QStringLiteral("ZipcodeAny"));
-    any.setSql(QStringLiteral("SELECT Zipcode FROM Zipcode LIMIT 1"));
-    any.open();
-    return any.isEmpty();
-}
 
 QString text(store::Query* q, const char* field) { return q->fieldByName(QString::fromLatin1(field)).asString(); }
 
@@ -74,16 +67,10 @@ std::optional<PostalAddress> TFrmPostFind::lookup(const QString& typed, QWidget*
 {
     store::Query* q = Dm->QrAnalyze;
     CloseAfter closing{q};
-    // The typed text is a value, never part of the statement, and matched
-    // literally (LIKE would read "%" and "_" in it as wildcards).
-    q->setSql(QStringLiteral("SELECT Zipcode, Sido, Gugun, Dong, Ri, iland, Bunji, abulk FROM Zipcode\n"
-                             "WHERE instr(ifnull(Dong, ''), ifnull(:dong, '')) > 0\n"
-                             "ORDER BY Num"));
-    q->setParam(QStringLiteral("dong"), typed);
-    q->open();
+    postal::openByDong(q, typed);
     if (q->isEmpty()) {
         // A new shop has no postal directory yet: say where it comes from.
-        Prompter::get().info(directoryEmpty()
+        Prompter::get().info(postal::isEmpty(Dm->db())
                                  ? QStringLiteral("우편번호 자료가 비어 있습니다.\r기초 등록 → 우편번호 등록에서 "
                                                   "[가져오기]로 우편번호 파일을 불러오세요.")
                                  : QStringLiteral("자료가 없습니다."),

@@ -11,7 +11,7 @@ const RefListMember& TFrmStyle::member()
         m.table = &TDm::DbStyle;
         m.model = &TDm::DsStyle;
         m.codeField = QStringLiteral("Code");
-        m.maxSql = QStringLiteral("Select Max(code) as code from Style");
+        m.numbered = true;
         m.newRowValues = {{QStringLiteral("OutPay"), 0.0}};
         m.deleteQuestion = QStringLiteral("선택된 미용스타일이 삭제됩니다.삭제할까요?");
         m.stretchField = QStringLiteral("StyleName");

@@ -69,7 +69,7 @@ int TFrmCompany::addVendor(QWidget* parent)
     bool ready = false;
     guarded(parent, [&] {
         Table* vendors = Dm->DbCompany;
-        const int code = refcodes::nextCode(vendors->database(), QStringLiteral("Select Max(code) as code from Company"));
+        const int code = refcodes::nextCode(vendors->database(), QStringLiteral("Company"), QStringLiteral("code"));
         vendors->append();
         vendors->fieldByName(QStringLiteral("Code")).setAsInteger(code);
         for (const char* f : {"OutPay", "InPay", "JanPay", "BanPay"})

@@ -159,7 +159,7 @@ void TFrmSangpum::addClicked()
     guarded(this, [this] {
         Table* t = Dm->DbSangpum;
         const int code =
-            refcodes::nextCode(t->database(), QStringLiteral("Select Max(Sangpumcode) as code from Sangpum"));
+            refcodes::nextCode(t->database(), QStringLiteral("Sangpum"), QStringLiteral("Sangpumcode"));
         t->append();
         t->fieldByName(QStringLiteral("SangpumCode")).setAsInteger(code);
         t->fieldByName(QStringLiteral("prnstatus")).setAsBoolean(false);

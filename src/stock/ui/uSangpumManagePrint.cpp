@@ -35,16 +35,6 @@ const char* const kCaptions[] = {"기간 거래내역 출력", "기간 매입 �
 
 QString money(double v, const QString& mask = kMoney) { return report::formatValue(v, mask); }
 
-void openQuery(const QString& sql, const QVariantMap& params)
-{
-    store::Query* q = Dm->QrTotal;
-    q->close();
-    q->setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q->setParam(it.key(), it.value());
-    q->open();
-}
-
 // A4 portrait, 10 mm margins, the page number at the foot.
 void frame(report::Report& r, const QString& title)
 {
@@ -69,16 +59,10 @@ void captions(Band& b, const QList<QPair<QString, Mm>>& cells)
 
 report::Document periodList(TFrmSelectPrnSangIpgo::Kind k, const QString& from, const QString& to)
 {
-    QString sql = QStringLiteral("SELECT GDate, Ggubun, CompanyName, SangpumCode, SangpumName, Su, Danga, SumPay "
-                                 "FROM SangpumIn WHERE (GDate >= :d1) AND (GDate <= :d2)");
-    QVariantMap params{{QStringLiteral("d1"), from}, {QStringLiteral("d2"), to}};
-    if (k != TFrmSelectPrnSangIpgo::AllMovements) {
-        sql += QStringLiteral(" AND (Ggubun = :kind)");
-        params.insert(QStringLiteral("kind"),
-                      k == TFrmSelectPrnSangIpgo::Purchases ? QStringLiteral("매입") : QStringLiteral("반품"));
-    }
-    sql += QStringLiteral(" ORDER BY No");
-    openQuery(sql, params);
+    const QString kind = k == TFrmSelectPrnSangIpgo::AllMovements ? QString()
+                         : k == TFrmSelectPrnSangIpgo::Purchases  ? stock::kReceived
+                                                                  : stock::kReturned;
+    stock::openMovements(Dm->QrTotal, kind, from, to);
 
     const QString title = QString::fromUtf8(kCaptions[k]);
     report::Report r;
@@ -111,8 +95,7 @@ report::Document periodList(TFrmSelectPrnSangIpgo::Kind k, const QString& from, 
 
 report::Document vendorAmounts(const QString& from, const QString& to)
 {
-    stock::fillVendorAmounts(from, to);
-    openQuery(QStringLiteral("SELECT Code, Sangho, Ip, bp AS Bp FROM Temp ORDER BY Code"), {});
+    stock::openVendorAmounts(Dm->QrTotal, from, to);
     const QString title = QString::fromUtf8(kCaptions[TFrmSelectPrnSangIpgo::VendorAmounts]);
     report::Report r;
     frame(r, title);
@@ -140,11 +123,7 @@ report::Document vendorAmounts(const QString& from, const QString& to)
 
 report::Document vendorMovements()
 {
-    openQuery(QStringLiteral("SELECT Company.Code, Company.Sangho, Company.Tel, Company.Fax, SangpumIn.GDate, "
-                             "SangpumIn.Ggubun, SangpumIn.SangpumName, SangpumIn.Danga, SangpumIn.Su, SangpumIn.SumPay "
-                             "FROM SangpumIn INNER JOIN Company ON (Company.Code = SangpumIn.CompanyCode) "
-                             "ORDER BY Company.Code, SangpumIn.No"),
-              {});
+    stock::openVendorMovements(Dm->QrTotal);
     const QString title = QStringLiteral("거래처별 거래 내역 출력");
     report::Report r;
     r.page(QPageSize::A4, QPageLayout::Portrait, QMarginsF(10, 10, 10, 10)).title(title);
