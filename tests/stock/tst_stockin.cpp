@@ -363,7 +363,7 @@ private Q_SLOTS:
             QCOMPARE(count("SangpumInTmp"), 2);   // the lines stay for the stock-in
         });
         TFrmSangpumipgo::execute(nullptr);
-        QCOMPARE(prompts->texts("dialog"), QStringList({"TFrmSangpumipgo", "TFrmSangpumipgo"}));
+        QCOMPARE(prompts->texts("dialog"), QStringList({"TFrmSangpumipgo", "TFrmBarPrint", "TFrmPreview"}));
     }
 };
 
